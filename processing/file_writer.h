@@ -1,0 +1,28 @@
+// Writes one output file: images are rewritten, other files copied; an image
+// that cannot be rewritten is reported on standard output and copied.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "processing/output_names.h"
+
+namespace tobelin {
+
+void write_output_file(const std::string& src_path, const DestinationPath& dst_path,
+                       std::string_view target_ext, std::optional<int> target_width,
+                       int quality_val, bool convert_to_webp);
+
+// The fallback after a failed rewrite: the console line, then the copy.
+void report_and_copy(const std::string& description, const std::string& src_path,
+                     const DestinationPath& dst_path);
+
+// The line "画像処理エラー: " + description; dropped when there is no
+// standard output.
+void write_console_line(const std::string& description);
+
+// A one-line description of the exception in flight.
+std::string describe_current_exception();
+
+}  // namespace tobelin

@@ -1,0 +1,100 @@
+#include "processing/image_loading.h"
+
+#include <mutex>
+#include <string>
+
+namespace tobelin {
+namespace {
+
+bool starts_with(std::string_view bytes, std::string_view magic)
+{
+    return bytes.substr(0, magic.size()) == magic;
+}
+
+}  // namespace
+
+void start_image_library(const char* program_name)
+{
+    static std::once_flag started;
+    std::call_once(started, [program_name] {
+        if (VIPS_INIT(program_name) != 0)
+            throw ImageError("Cannot start libvips: " + std::string(vips_error_buffer()));
+        vips_cache_set_max(0);
+        vips_operation_block_set("VipsForeignLoad", TRUE);
+        for (const char* loader : {"VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer",
+                                   "VipsForeignLoadWebpBuffer", "VipsForeignLoadTiffBuffer",
+                                   "VipsForeignLoadNsgifBuffer", "VipsForeignLoadMagickBuffer"})
+            vips_operation_block_set(loader, FALSE);
+    });
+}
+
+ImageFormat sniff_image_format(std::string_view bytes)
+{
+    using namespace std::string_view_literals;
+    if (starts_with(bytes, "\xFF\xD8\xFF"sv))
+        return ImageFormat::jpeg;
+    if (starts_with(bytes, "\x89PNG\r\n\x1A\n"sv))
+        return ImageFormat::png;
+    if (starts_with(bytes, "RIFF"sv) && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP"sv)
+        return ImageFormat::webp;
+    if (starts_with(bytes, "II*\0"sv) || starts_with(bytes, "MM\0*"sv) ||
+        starts_with(bytes, "II+\0"sv) || starts_with(bytes, "MM\0+"sv))
+        return ImageFormat::tiff;
+    if (starts_with(bytes, "GIF87a"sv) || starts_with(bytes, "GIF89a"sv))
+        return ImageFormat::gif;
+    // Windows BMP: "BM", then a file size and two reserved words.
+    if (starts_with(bytes, "BM"sv) && bytes.size() >= 26)
+        return ImageFormat::bmp;
+    throw ImageError("Not a JPEG, PNG, WebP, TIFF, GIF or BMP image");
+}
+
+bool can_shrink_on_load(ImageFormat format)
+{
+    return format == ImageFormat::jpeg || format == ImageFormat::webp;
+}
+
+vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink)
+{
+    VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
+    auto options = [&] {
+        // A damaged file fails rather than becoming a half-grey picture.
+        auto* o = vips::VImage::option()
+                      ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                      ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+        if (shrink > 1 && format == ImageFormat::jpeg)
+            o->set("shrink", shrink);
+        if (shrink > 1 && format == ImageFormat::webp)
+            o->set("scale", 1.0 / shrink);
+        return o;
+    };
+    try {
+        vips::VImage image;
+        switch (format) {
+        case ImageFormat::jpeg: image = vips::VImage::jpegload_buffer(blob, options()); break;
+        case ImageFormat::png: image = vips::VImage::pngload_buffer(blob, options()); break;
+        case ImageFormat::webp: image = vips::VImage::webpload_buffer(blob, options()); break;
+        case ImageFormat::tiff: image = vips::VImage::tiffload_buffer(blob, options()); break;
+        case ImageFormat::gif: image = vips::VImage::gifload_buffer(blob, options()); break;
+        case ImageFormat::bmp:
+            image = vips::VImage::magickload_buffer(
+                blob, vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+            break;
+        }
+        vips_area_unref(VIPS_AREA(blob));
+        return image;
+    } catch (...) {
+        vips_area_unref(VIPS_AREA(blob));
+        throw;
+    }
+}
+
+void check_image_size(uint64_t width, uint64_t height)
+{
+    if (width == 0 || height == 0 || width > kMaxImagePixels || height > kMaxImagePixels ||
+        width * height > kMaxImagePixels)
+        throw ImageError("Image of " + std::to_string(width) + "x" + std::to_string(height) +
+                         " pixels is larger than the limit of " +
+                         std::to_string(kMaxImagePixels) + " pixels");
+}
+
+}  // namespace tobelin

@@ -1,0 +1,43 @@
+// Opening images: only the formats that the program also writes are ever
+// decoded, each by its own loader, chosen from the file's first bytes.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+#include <vips/vips8>
+
+namespace tobelin {
+
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The largest decoded or scaled image that is attempted, in pixels: a few
+// bytes may declare gigapixels, and a 300 MP panorama is already rare.
+inline constexpr uint64_t kMaxImagePixels = 300'000'000;
+
+enum class ImageFormat { jpeg, png, webp, tiff, gif, bmp };
+
+// Starts libvips once per process: operation cache off, every loader blocked
+// but the six that the program needs.
+void start_image_library(const char* program_name);
+
+// Identifies the format from the first bytes; throws ImageError otherwise.
+ImageFormat sniff_image_format(std::string_view bytes);
+
+// Whether the format's loader can shrink while decoding (JPEG DCT scaling,
+// WebP's scaled decode).
+bool can_shrink_on_load(ImageFormat format);
+
+// Opens an encoded image kept in `bytes`, which must outlive the image.
+// `shrink` > 1 asks the loader for a reduced decode; only formats that can
+// shrink on load accept it.
+vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink = 1);
+
+// Throws ImageError when width x height exceeds kMaxImagePixels.
+void check_image_size(uint64_t width, uint64_t height);
+
+}  // namespace tobelin

@@ -1,0 +1,155 @@
+#include "processing/image_rewrite.h"
+
+#include <cmath>
+#include <memory>
+
+#include "processing/image_loading.h"
+#include "processing/lanczos.h"
+
+namespace tobelin {
+namespace {
+
+using vips::VImage;
+
+// The loader's own reduction is a plain block shrink: leave at least a
+// factor of two to the Lanczos pass, which sets the quality.
+int shrink_on_load(int width, int height, int target_width, long long target_height)
+{
+    double factor = std::min(static_cast<double>(width) / target_width,
+                             static_cast<double>(height) / static_cast<double>(target_height));
+    for (int shrink : {8, 4, 2})
+        if (factor >= 2.0 * shrink)
+            return shrink;
+    return 1;
+}
+
+VImage scale_to(VImage image, int width, int height)
+{
+    const VipsBandFormat format = image.format();
+    const bool alpha = image.has_alpha();
+    // Colour is averaged premultiplied, so transparent pixels add no fringe.
+    if (alpha)
+        image = image.premultiply();
+    if (width <= image.width() && height <= image.height()) {
+        image = image.resize(static_cast<double>(width) / image.width(),
+                             VImage::option()
+                                 ->set("vscale", static_cast<double>(height) / image.height())
+                                 ->set("kernel", VIPS_KERNEL_LANCZOS3));
+    } else {
+        image = lanczos_resample(image, width, height);
+    }
+    if (alpha)
+        image = image.unpremultiply();
+    if (image.format() != format)
+        image = (vips_band_format_isint(format) ? image.rint() : image).cast(format);
+    if (image.width() != width || image.height() != height)
+        throw ImageError("Resampling gave " + std::to_string(image.width()) + "x" +
+                         std::to_string(image.height()) + " instead of " + std::to_string(width) +
+                         "x" + std::to_string(height));
+    return image;
+}
+
+// The colour profile and the orientation tag stay; the position where the
+// photo was taken does not: GPS tags and XMP, which repeats them.
+VImage without_location(VImage image)
+{
+    image = image.copy();
+    gchar** names = vips_image_get_fields(image.get_image());
+    for (gchar** name = names; *name; ++name) {
+        std::string_view field(*name);
+        if (field.starts_with("exif-ifd3-") || field == VIPS_META_XMP_NAME)
+            image.remove(*name);
+    }
+    g_strfreev(names);
+    return image;
+}
+
+// A transparent logo flattened onto black would turn black: use white.
+VImage flatten_onto_white(VImage image)
+{
+    if (image.interpretation() == VIPS_INTERPRETATION_RGB16)
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    return image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}));
+}
+
+bool is_rgba(const VImage& image)
+{
+    return image.bands() == 4 && image.has_alpha() &&
+           (image.interpretation() == VIPS_INTERPRETATION_sRGB ||
+            image.interpretation() == VIPS_INTERPRETATION_RGB16 ||
+            image.interpretation() == VIPS_INTERPRETATION_scRGB);
+}
+
+std::string take_blob(VipsBlob* blob)
+{
+    size_t length = 0;
+    const void* data = vips_blob_get(blob, &length);
+    std::string bytes(static_cast<const char*>(data), length);
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
+}
+
+std::string encode(VImage image, const RewriteSettings& settings)
+{
+    const std::string& ext = settings.target_ext;
+    if (settings.convert_to_webp)
+        return take_blob(image.webpsave_buffer(
+            VImage::option()->set("Q", settings.quality_val)->set("effort", 4)));
+    if (ext == ".jpg" || ext == ".jpeg") {
+        if (is_rgba(image))
+            image = flatten_onto_white(image);
+        // Other layouts with alpha are flattened by the encoder itself.
+        return take_blob(image.jpegsave_buffer(
+            VImage::option()
+                ->set("Q", settings.quality_val)
+                ->set("background", std::vector<double>{255})));
+    }
+    if (ext == ".png")
+        return take_blob(image.pngsave_buffer());
+    if (ext == ".webp")
+        return take_blob(image.webpsave_buffer());
+    if (ext == ".tiff")
+        return take_blob(image.tiffsave_buffer());
+    if (ext == ".gif")
+        return take_blob(image.gifsave_buffer());
+    if (ext == ".bmp")
+        return take_blob(image.magicksave_buffer(VImage::option()->set("format", "bmp")));
+    throw ImageError("No image format for the extension '" + ext + "'");
+}
+
+}  // namespace
+
+long long scaled_height(int width, int height, int target_width)
+{
+    double aspect_ratio = static_cast<double>(height) / static_cast<double>(width);
+    double product = static_cast<double>(target_width) * aspect_ratio;
+    return product >= 9.0e18 ? static_cast<long long>(9.0e18) : static_cast<long long>(product);
+}
+
+std::string rewrite_image(std::string_view src_bytes, const RewriteSettings& settings)
+{
+    ImageFormat format = sniff_image_format(src_bytes);
+    VImage image = open_image(src_bytes, format);
+    const int width = image.width();
+    const int height = image.height();
+    check_image_size(width, height);
+
+    if (settings.target_width) {
+        const int target_width = *settings.target_width;
+        long long new_height = scaled_height(width, height, target_width);
+        if (new_height < 1)
+            throw ImageError("An image of " + std::to_string(width) + "x" +
+                             std::to_string(height) + " pixels scaled to a width of " +
+                             std::to_string(target_width) + " would have no height");
+        check_image_size(target_width, new_height);
+        int shrink = can_shrink_on_load(format)
+                         ? shrink_on_load(width, height, target_width, new_height)
+                         : 1;
+        if (shrink > 1)
+            image = open_image(src_bytes, format, shrink);
+        image = scale_to(image, target_width, static_cast<int>(new_height));
+    }
+    return encode(without_location(image), settings);
+}
+
+}  // namespace tobelin

@@ -1,0 +1,27 @@
+// The rewrite of one image: decode, scale to the target width, encode in the
+// format of the target extension. Everything happens in memory, so a failed
+// rewrite leaves nothing at the destination.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tobelin {
+
+struct RewriteSettings {
+    std::string target_ext;
+    std::optional<int> target_width;
+    int quality_val = 90;
+    bool convert_to_webp = false;
+};
+
+// The height for `target_width`: the ratio first, the product second, both in
+// double precision, truncated toward zero.
+long long scaled_height(int width, int height, int target_width);
+
+// Returns the encoded output; throws ImageError, vips::VError or
+// std::bad_alloc on any failure.
+std::string rewrite_image(std::string_view src_bytes, const RewriteSettings& settings);
+
+}  // namespace tobelin

@@ -1,0 +1,72 @@
+#include "processing/output_names.h"
+
+#include "processing/path_text.h"
+#include "processing/unicode_text.h"
+
+namespace tobelin {
+namespace {
+
+std::string spaces_to_hyphens(std::string text)
+{
+    for (char& c : text)
+        if (c == ' ')
+            c = '-';
+    return text;
+}
+
+}  // namespace
+
+bool is_image_file(std::string_view path)
+{
+    std::string lower = to_lower(path);
+    for (std::string_view suffix : valid_extensions)
+        if (lower.ends_with(suffix))
+            return true;
+    return false;
+}
+
+std::string get_auto_filename(std::string_view stem)
+{
+    return spaces_to_hyphens(to_lower(stem));
+}
+
+std::string normalize_base_name(std::string_view field_text)
+{
+    return spaces_to_hyphens(trim_white_space(field_text));
+}
+
+StemAndExtension split_file_name(std::string_view file_name)
+{
+    size_t dot = file_name.rfind('.');
+    if (dot == std::string_view::npos ||
+        file_name.find_first_not_of('.') > dot)  // nothing but dots before it
+        return {std::string(file_name), ""};
+    return {std::string(file_name.substr(0, dot)), std::string(file_name.substr(dot))};
+}
+
+NewFilename make_new_filename(std::string_view src_path, std::string_view custom_base_name,
+                              bool convert_to_webp, int& count)
+{
+    StemAndExtension parts = split_file_name(file_name_of(src_path));
+    std::string target_ext =
+        convert_to_webp && is_image_file(src_path) ? ".webp" : to_lower(parts.extension);
+
+    if (custom_base_name.empty())
+        return {get_auto_filename(parts.stem) + target_ext, target_ext};
+
+    std::string name = std::string(custom_base_name) + "-" + std::to_string(count) + target_ext;
+    ++count;
+    return {name, target_ext};
+}
+
+std::string DestinationPath::text() const
+{
+    return join_path(folder, file_name);
+}
+
+DestinationPath destination_path(std::string_view new_folder_path, std::string_view new_filename)
+{
+    return {std::string(new_folder_path), std::string(new_filename)};
+}
+
+}  // namespace tobelin

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Does nothing slow when they are all present.
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config
+  libvips-dev libicu-dev tcl-dev tk-dev tkdnd
+  googletest libgtest-dev
+  xvfb xdotool x11-utils fonts-ipafont-gothic
+)
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(libvips-tools imagemagick time)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,312 @@
+#include <dirent.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "processing/file_writer.h"
+#include "processing/image_loading.h"
+#include "processing/image_rewrite.h"
+#include "tests/test_support.h"
+
+namespace tobelin {
+namespace {
+
+using test::TempDir;
+using vips::VImage;
+
+// Writes like the run does: the output name from the source, into `out`.
+struct Writer {
+    std::string out;
+    void operator()(const std::string& src, const std::string& name, std::string_view target_ext,
+                    std::optional<int> width = std::nullopt, int quality = 90, bool webp = false) const
+    {
+        write_output_file(src, destination_path(out, name), target_ext, width, quality, webp);
+    }
+};
+
+TEST(ScaledHeight, TruncatesTheDoubleProduct)
+{
+    EXPECT_EQ(scaled_height(1000, 565, 800), 451);
+    EXPECT_EQ(scaled_height(3000, 2000, 1000), 666);
+    EXPECT_EQ(scaled_height(640, 480, 1280), 960);
+    EXPECT_EQ(scaled_height(2000, 1, 100), 0);
+}
+
+TEST(Rewrite, ScalesToExactlyTheTargetWidthAndTruncatedHeight)
+{
+    struct Case { int w, h, target, out_w, out_h; const char* suffix; };
+    const Case cases[] = {
+        {1000, 565, 800, 800, 451, ".jpg"},   // 451.99999999999994
+        {3000, 2000, 1000, 1000, 666, ".jpg"}, // shrink-on-load, then Lanczos
+        {640, 480, 1280, 1280, 960, ".png"},   // enlargement
+        {1920, 1080, 1920, 1920, 1080, ".webp"},
+        {4000, 3001, 500, 500, 375, ".webp"},  // scaled WebP decode
+        {333, 500, 1000, 1000, 1501, ".gif"},
+    };
+    TempDir dir;
+    Writer write{dir.path().string()};
+    for (const auto& c : cases) {
+        std::string src = dir / ("src" + std::string(c.suffix));
+        test::write_file(src, test::encode_picture(test::make_picture(c.w, c.h), c.suffix));
+        write(src, "out.jpg", ".jpg", c.target);
+        VImage out = test::load_picture(dir / "out.jpg");
+        EXPECT_EQ(out.width(), c.out_w) << c.w << "x" << c.h << " at " << c.target;
+        EXPECT_EQ(out.height(), c.out_h) << c.w << "x" << c.h << " at " << c.target;
+        EXPECT_EQ(test::loader_of(dir / "out.jpg"), "jpeg");
+    }
+}
+
+TEST(Rewrite, EnlargementKeepsFlatAreasFlat)
+{
+    TempDir dir;
+    VImage grey = (VImage::black(40, 30, VImage::option()->set("bands", 3)) + 200)
+                      .cast(VIPS_FORMAT_UCHAR)
+                      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    test::write_file(dir / "g.png", test::encode_picture(grey, ".png"));
+    Writer{dir.path().string()}(dir / "g.png", "big.png", ".png", 173);
+    VImage out = test::load_picture(dir / "big.png");
+    EXPECT_EQ(out.width(), 173);
+    EXPECT_EQ(out.height(), 129);
+    EXPECT_EQ(out.min(), 200);
+    EXPECT_EQ(out.max(), 200);
+}
+
+TEST(Rewrite, WritesTheFormatOfTheTargetExtension)
+{
+    struct Case { const char* src_suffix; const char* target_ext; bool webp; const char* loader; };
+    const Case cases[] = {
+        {".png", ".png", false, "png"},   {".jpg", ".png", false, "png"},
+        {".png", ".bmp", false, "bmp"},   {".bmp", ".jpg", false, "jpeg"},
+        {".png", ".tiff", false, "tiff"}, {".tiff", ".gif", false, "gif"},
+        {".gif", ".webp", false, "webp"}, {".jpg", ".webp", true, "webp"},
+        {".png", ".jpeg", false, "jpeg"}, {".bmp", ".webp", true, "webp"},
+    };
+    TempDir dir;
+    Writer write{dir.path().string()};
+    for (const auto& c : cases) {
+        std::string src = dir / ("in" + std::string(c.src_suffix));
+        test::write_file(src, test::encode_picture(test::make_picture(64, 48), c.src_suffix));
+        std::string name = std::string("out") + c.target_ext;
+        testing::internal::CaptureStdout();
+        write(src, name, c.target_ext, 32, 80, c.webp);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.src_suffix << " to " << c.target_ext;
+        EXPECT_EQ(test::loader_of(dir / name), c.loader) << c.src_suffix << " to " << c.target_ext;
+        EXPECT_EQ(test::load_picture(dir / name).width(), 32);
+    }
+}
+
+TEST(Rewrite, QualityReachesJpegAndWebpButNotOtherFormats)
+{
+    TempDir dir;
+    Writer write{dir.path().string()};
+    test::write_file(dir / "p.png", test::encode_picture(test::make_picture(300, 200), ".png"));
+    auto size_at = [&](int quality, const char* ext, bool webp) {
+        std::string name = std::string("q") + std::to_string(quality) + ext;
+        write(dir / "p.png", name, ext, std::nullopt, quality, webp);
+        return std::filesystem::file_size(dir / name);
+    };
+    EXPECT_LT(size_at(10, ".jpg", false), size_at(100, ".jpg", false));
+    EXPECT_LT(size_at(10, ".webp", true), size_at(100, ".webp", true));
+    EXPECT_EQ(size_at(10, ".png", false), size_at(100, ".png", false));
+    // Without a width the pixel size stays, yet a JPEG is encoded anew.
+    test::write_file(dir / "j.jpg", test::encode_picture(test::make_picture(300, 200), ".jpg"));
+    write(dir / "j.jpg", "j10.jpg", ".jpg", std::nullopt, 10);
+    EXPECT_NE(test::read_file(dir / "j10.jpg"), test::read_file(dir / "j.jpg"));
+    EXPECT_EQ(test::load_picture(dir / "j10.jpg").width(), 300);
+}
+
+TEST(Rewrite, TransparencyBecomesWhiteInAJpeg)
+{
+    TempDir dir;
+    VImage rgb = test::make_picture(50, 40);
+    VImage alpha = (VImage::xyz(50, 40)[0] < 25).ifthenelse(0, 255).cast(VIPS_FORMAT_UCHAR);
+    // Content is PNG with transparency, name says JPEG.
+    test::write_file(dir / "logo.jpg", test::encode_picture(rgb.bandjoin(alpha), ".png"));
+    Writer{dir.path().string()}(dir / "logo.jpg", "out.jpg", ".jpg", 25);
+    VImage out = test::load_picture(dir / "out.jpg");
+    EXPECT_EQ(out.bands(), 3);
+    std::vector<double> transparent_corner = out.getpoint(1, 1);
+    for (double v : transparent_corner)
+        EXPECT_GE(v, 250);
+}
+
+TEST(Rewrite, PaletteGifBecomesThreeChannelJpeg)
+{
+    TempDir dir;
+    test::write_file(dir / "anim.jpeg", test::encode_picture(test::make_picture(40, 30), ".gif"));
+    Writer{dir.path().string()}(dir / "anim.jpeg", "out.jpeg", ".jpeg");
+    EXPECT_EQ(test::loader_of(dir / "out.jpeg"), "jpeg");
+    EXPECT_EQ(test::load_picture(dir / "out.jpeg").bands(), 3);
+}
+
+TEST(Rewrite, KeepsProfileAndOrientationAndDropsTheLocation)
+{
+    TempDir dir;
+    // The transform attaches libvips's own sRGB profile to the picture.
+    VImage picture = test::make_picture(200, 100)
+                         .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
+                         .cast(VIPS_FORMAT_UCHAR)
+                         .copy();
+    size_t profile_length = 0;
+    const void* profile_data = picture.get_blob(VIPS_META_ICC_NAME, &profile_length);
+    const std::string profile(static_cast<const char*>(profile_data), profile_length);
+    picture.set(VIPS_META_ORIENTATION, 6);
+    picture.set("exif-ifd3-GPSLatitudeRef", "N");
+    picture.set("exif-ifd3-GPSLatitude", "35/1 39/1 0/1");
+    picture.set("exif-ifd0-Make", "Test Camera");
+    test::write_file(dir / "geo.jpg", test::encode_picture(picture, ".jpg"));
+    VImage source = test::load_picture(dir / "geo.jpg");
+    ASSERT_NE(source.get_typeof("exif-ifd3-GPSLatitudeRef"), 0u)
+        << "the fixture must carry a GPS position";
+
+    for (auto [name, ext, webp] : {std::tuple{"geo-out.jpg", ".jpg", false},
+                                   std::tuple{"geo-out.webp", ".webp", true}}) {
+        Writer{dir.path().string()}(dir / "geo.jpg", name, ext, 100, 90, webp);
+        VImage out = test::load_picture(dir / name);
+        EXPECT_EQ(out.width(), 100) << "the grid is not rotated";
+        EXPECT_EQ(out.height(), 50);
+        EXPECT_EQ(out.get_int(VIPS_META_ORIENTATION), 6) << name;
+        ASSERT_NE(out.get_typeof(VIPS_META_ICC_NAME), 0) << name;
+        size_t length = 0;
+        const void* data = out.get_blob(VIPS_META_ICC_NAME, &length);
+        EXPECT_EQ(std::string(static_cast<const char*>(data), length), profile) << name;
+        gchar** fields = vips_image_get_fields(out.get_image());
+        for (gchar** f = fields; *f; ++f)
+            EXPECT_FALSE(std::string_view(*f).starts_with("exif-ifd3-")) << name << ": " << *f;
+        g_strfreev(fields);
+    }
+}
+
+// A PNG that declares 100000 x 100000 pixels in a few bytes.
+std::string png_declaring_gigapixels()
+{
+    auto crc32 = [](std::string_view data) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char byte : data) {
+            crc ^= byte;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::string ihdr = "IHDR" + be32(100000) + be32(100000) + std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
+}
+
+TEST(FailedRewrite, ReportsOneLineAndCopiesTheSource)
+{
+    struct Case { const char* name; std::string content; const char* out; const char* ext;
+                  std::optional<int> width; bool webp; };
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>";
+    const Case cases[] = {
+        {"notes.png", "just some text", "notes.png", ".png", std::nullopt, false},
+        {"notes2.png", "just some text", "notes2.webp", ".webp", std::nullopt, true},
+        {"vector.jpg", svg, "vector.jpg", ".jpg", 5, false},
+        {"doc.gif", "%!PS-Adobe-3.0\n1 1 moveto\n", "doc.gif", ".gif", std::nullopt, false},
+        {"huge.png", png_declaring_gigapixels(), "huge.png", ".png", 100, false},
+        {"wide.jpg", test::encode_picture(test::make_picture(2000, 1), ".jpg"), "wide.jpg", ".jpg", 100, false},
+        {"trunc.jpg", test::encode_picture(test::make_picture(400, 300), ".jpg").substr(0, 900),
+         "trunc.jpg", ".jpg", 200, false},
+        {".png", test::encode_picture(test::make_picture(20, 10), ".png"), ".png", "", std::nullopt, false},
+        {"big-width.png", test::encode_picture(test::make_picture(20, 10), ".png"), "big-width.png", ".png", 2000000, false},
+    };
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "out");
+    Writer write{dir / "out"};
+    for (const auto& c : cases) {
+        std::string src = dir / c.name;
+        test::write_file(src, c.content);
+        test::set_old_times(src);
+        test::FileState before = test::file_state(src);
+        testing::internal::CaptureStdout();
+        write(src, c.out, c.ext, c.width, 90, c.webp);
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(console.starts_with("画像処理エラー: ")) << c.name << ": " << console;
+        EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+        EXPECT_GT(console.size(), std::string("画像処理エラー: \n").size()) << c.name;
+        EXPECT_EQ(test::file_state(dir / (std::string("out/") + c.out)), before) << c.name;
+        EXPECT_EQ(test::file_state(src), before) << c.name;
+    }
+}
+
+TEST(FailedRewrite, AFailingFallbackCopyPropagates)
+{
+    TempDir dir;
+    test::write_file(dir / "a.png", "not an image");
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(Writer{dir / "no-such-folder"}(dir / "a.png", "a.png", ".png"), std::exception);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(Writer, NonImagesAreCopiedWhateverTheSettings)
+{
+    TempDir dir;
+    test::write_file(dir / "report.pdf", "%PDF-1.4 pretend");
+    chmod((dir / "report.pdf").c_str(), 0640);
+    test::set_old_times(dir / "report.pdf");
+    test::FileState before = test::file_state(dir / "report.pdf");
+    test::write_file(dir / "out.pdf", "older output");
+    Writer{dir.path().string()}(dir / "report.pdf", "out.pdf", ".pdf", 100, 10, true);
+    EXPECT_EQ(test::file_state(dir / "out.pdf"), before);
+    EXPECT_EQ(test::file_state(dir / "report.pdf"), before);
+}
+
+TEST(Writer, SourceImageIsOnlyRead)
+{
+    TempDir dir;
+    std::string src = dir / "p.jpg";
+    test::write_file(src, test::encode_picture(test::make_picture(120, 80), ".jpg"));
+    chmod(src.c_str(), 0604);
+    test::set_old_times(src);
+    test::FileState before = test::file_state(src);
+    Writer{dir.path().string()}(src, "q.webp", ".webp", 60, 50, true);
+    EXPECT_EQ(test::file_state(src), before);
+    EXPECT_EQ(test::loader_of(dir / "q.webp"), "webp");
+}
+
+TEST(Writer, OutputNamesHoldingSeparatorsCreateNothingAnywhere)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "out" / "Trip");
+    test::write_file(dir / "a.jpg", test::encode_picture(test::make_picture(30, 20), ".jpg"));
+    test::write_file(dir / "n.txt", "text");
+    Writer write{dir / "out"};
+    for (const char* name : {"../escape-1.jpg", "Trip/Day-1.jpg", "..\\escape-2.jpg"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(write(dir / "a.jpg", name, ".jpg"), std::exception) << name;
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_THROW(write(dir / "n.txt", "../escape-3.txt", ".txt"), std::exception);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out" / "Trip"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+int open_descriptors()
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+TEST(Writer, ReleasesEveryDescriptor)
+{
+    TempDir dir;
+    test::write_file(dir / "a.jpg", test::encode_picture(test::make_picture(64, 64), ".jpg"));
+    test::write_file(dir / "bad.png", "garbage");
+    test::write_file(dir / "n.txt", "text");
+    Writer write{dir.path().string()};
+    write(dir / "a.jpg", "warm.jpg", ".jpg", 32);
+    int before = open_descriptors();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 100; ++i) {
+        write(dir / "a.jpg", "o.webp", ".webp", 32, 90, true);
+        write(dir / "bad.png", "o.png", ".png", 32);
+        write(dir / "n.txt", "o.txt", ".txt");
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+}  // namespace
+}  // namespace tobelin

@@ -1,0 +1,140 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "processing/image_loading.h"
+
+namespace tobelin::test {
+namespace {
+
+class ImageLibrary : public ::testing::Environment {
+public:
+    void SetUp() override { start_image_library("tobelin-tests"); }
+};
+const auto* const image_library = ::testing::AddGlobalTestEnvironment(new ImageLibrary);
+
+}  // namespace
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tobelin-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    // Read-only leftovers must not keep the folder alive.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path)
+{
+    // O_NOATIME: looking at a source must not change what the test checks.
+    int fd = open(path.c_str(), O_RDONLY | O_NOATIME);
+    if (fd < 0)
+        throw std::runtime_error("cannot read " + path);
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
+}
+
+vips::VImage make_picture(int width, int height, int bands)
+{
+    // A gradient with some texture, so that encoders and filters have work.
+    vips::VImage xy = vips::VImage::xyz(width, height);
+    vips::VImage x = xy[0] * (255.0 / std::max(1, width - 1));
+    vips::VImage y = xy[1] * (255.0 / std::max(1, height - 1));
+    vips::VImage rgb = x.bandjoin(y).bandjoin((x + y) / 2).cast(VIPS_FORMAT_UCHAR)
+                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    if (bands == 4)
+        rgb = rgb.bandjoin(((xy[0] * 0) + 128).cast(VIPS_FORMAT_UCHAR));
+    return rgb;
+}
+
+std::string encode_picture(const vips::VImage& image, const std::string& suffix)
+{
+    void* data = nullptr;
+    size_t size = 0;
+    if (suffix == ".bmp") {
+        VipsBlob* blob = image.magicksave_buffer(vips::VImage::option()->set("format", "bmp"));
+        size_t length;
+        const void* bytes = vips_blob_get(blob, &length);
+        std::string out(static_cast<const char*>(bytes), length);
+        vips_area_unref(VIPS_AREA(blob));
+        return out;
+    }
+    image.write_to_buffer(suffix.c_str(), &data, &size);
+    std::string out(static_cast<const char*>(data), size);
+    g_free(data);
+    return out;
+}
+
+vips::VImage load_picture(const std::string& path)
+{
+    std::string bytes = read_file(path);
+    // Decoded whole here, as the bytes go when this returns.
+    return open_image(bytes, sniff_image_format(bytes)).copy_memory();
+}
+
+std::string loader_of(const std::string& path)
+{
+    try {
+        switch (sniff_image_format(read_file(path))) {
+        case ImageFormat::jpeg: return "jpeg";
+        case ImageFormat::png: return "png";
+        case ImageFormat::webp: return "webp";
+        case ImageFormat::tiff: return "tiff";
+        case ImageFormat::gif: return "gif";
+        case ImageFormat::bmp: return "bmp";
+        }
+    } catch (const ImageError&) {
+    }
+    return "none";
+}
+
+bool FileState::operator==(const FileState& other) const
+{
+    return bytes == other.bytes && atime.tv_sec == other.atime.tv_sec &&
+           atime.tv_nsec == other.atime.tv_nsec && mtime.tv_sec == other.mtime.tv_sec &&
+           mtime.tv_nsec == other.mtime.tv_nsec && mode == other.mode;
+}
+
+FileState file_state(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return {read_file(path), info.st_atim, info.st_mtim, static_cast<mode_t>(info.st_mode & 07777)};
+}
+
+void set_old_times(const std::string& path)
+{
+    const struct timespec times[2] = {{1'000'000'000, 123'456'789}, {1'100'000'000, 987'654'321}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("cannot set times of " + path);
+}
+
+}  // namespace tobelin::test

@@ -1,0 +1,52 @@
+// Real files in temporary folders, and small images made on the spot.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+#include <vips/vips8>
+
+namespace tobelin::test {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::string& path, std::string_view bytes);
+std::string read_file(const std::string& path);
+
+// A smooth RGB (or RGBA) test picture of the given size.
+vips::VImage make_picture(int width, int height, int bands = 3);
+
+// Encodes with libvips by suffix (".jpg", ".png", ...).
+std::string encode_picture(const vips::VImage& image, const std::string& suffix);
+
+// Decodes a whole file with libvips; the format is read from the content.
+vips::VImage load_picture(const std::string& path);
+std::string loader_of(const std::string& path);
+
+struct FileState {
+    std::string bytes;
+    struct timespec atime, mtime;
+    mode_t mode;
+    bool operator==(const FileState& other) const;
+};
+FileState file_state(const std::string& path);
+
+// Sets access and modification times far from now, nanoseconds included.
+void set_old_times(const std::string& path);
+
+}  // namespace tobelin::test
