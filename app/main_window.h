@@ -1,0 +1,43 @@
+// The program's one window: the file list, the four options and the run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/tk_dnd_window.h"
+
+namespace tobelin {
+
+class FileTobelinApp : public TkDndWindow {
+public:
+    FileTobelinApp();
+
+    void add_file_to_list(const std::string& path);
+    void select_files();
+    void drop_files(Tcl_Obj* drop_text);
+    static std::vector<std::string> parse_dnd_paths(std::string_view drop_text);
+    void clear_list();
+    void run_process();
+
+    static bool is_image_file(std::string_view path);
+    static std::string get_auto_filename(std::string_view stem);
+
+    const std::vector<std::string>& paths() const { return file_paths; }
+
+    // Widget path names of the seven controls.
+    const std::string listbox = ".listbox";
+    const std::string entry_name = ".frame_settings.frame_name.entry_name";
+    const std::string entry_width = ".frame_settings.frame_resize.entry_width";
+    const std::string combo_quality = ".frame_settings.frame_quality.combo_quality";
+    const std::string combo_format = ".frame_settings.frame_format.combo_format";
+    const std::string lbl_status = ".frame_progress.lbl_status";
+    const std::string progress_bar = ".frame_progress.progress_bar";
+
+private:
+    void create_widgets();
+
+    std::vector<std::string> file_paths;
+};
+
+}  // namespace tobelin
