@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libvips-dev libicu-dev tcl-dev tk-dev tkdnd
+  libvips-dev libicu-dev tcl-dev tk-dev tk8.6 tkdnd
   googletest libgtest-dev
   xvfb xdotool x11-utils fonts-ipafont-gothic
 )

@@ -1,6 +1,9 @@
 #include "tests/test_support.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -135,6 +138,55 @@ void set_old_times(const std::string& path)
     const struct timespec times[2] = {{1'000'000'000, 123'456'789}, {1'100'000'000, 987'654'321}};
     if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         throw std::runtime_error("cannot set times of " + path);
+}
+
+Process::Process(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+}
+
+Process::~Process()
+{
+    if (!finished()) {
+        kill(pid_, SIGTERM);
+        wait();
+    }
+}
+
+bool Process::finished()
+{
+    if (status_ >= 0)
+        return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_)
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return status_ >= 0;
+}
+
+int Process::wait()
+{
+    if (status_ < 0) {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
+    return status_;
+}
+
+bool window_exists(const std::string& title)
+{
+    Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    return search.wait() == 0;
 }
 
 }  // namespace tobelin::test

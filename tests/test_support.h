@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <vector>
 
 #include <vips/vips8>
 
@@ -48,5 +50,25 @@ FileState file_state(const std::string& path);
 
 // Sets access and modification times far from now, nanoseconds included.
 void set_old_times(const std::string& path);
+
+// A child program, its standard output discarded; ended when this goes out
+// of scope.
+class Process {
+public:
+    explicit Process(const std::vector<std::string>& argv);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool finished();
+    int wait();  // the exit status
+
+private:
+    pid_t pid_;
+    int status_ = -1;
+};
+
+// Whether a window of that (ASCII) title is on the X display.
+bool window_exists(const std::string& title);
 
 }  // namespace tobelin::test

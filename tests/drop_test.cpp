@@ -1,0 +1,120 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+#include "tests/window_fixture.h"
+
+namespace tobelin {
+namespace {
+
+using test::TempDir;
+
+class Drop : public test::WindowTest {
+protected:
+    // Runs the <<Drop>> binding of the list box the way tkdnd does: %D
+    // becomes the dropped file list, quoted as one Tcl word.
+    void drop_through_binding(const std::vector<std::string>& files)
+    {
+        std::vector<TclObj> list_words{tcl_text("list")};
+        for (const std::string& file : files)
+            list_words.push_back(tcl_text(file));
+        TclObj data = call(app->interp(), list_words);
+        app->tk({"apply",
+                 "{data} {uplevel #0 [string map [list %D [list $data]] [bind .listbox <<Drop>>]]}",
+                 data});
+    }
+};
+
+const char* const kHostileNames[] = {"[exec touch PWNED].jpg", "$HOME.png", "x\\y.gif",
+                                     "semi;colon 'q' \"d\".txt", "\U0001F600 写真.webp"};
+
+TEST_F(Drop, HostileNamesAreOnlyNames)
+{
+    TempDir dir;
+    std::filesystem::current_path(dir.path());
+    std::vector<std::string> files;
+    for (const char* name : kHostileNames) {
+        test::write_file(dir / name, "x");
+        files.push_back(dir / name);
+    }
+    drop_through_binding(files);
+    EXPECT_EQ(app->paths(), files);
+    EXPECT_EQ(listbox_rows(), files);
+    EXPECT_FALSE(std::filesystem::exists(dir / "PWNED"));
+    EXPECT_FALSE(std::filesystem::exists("PWNED"));
+}
+
+TEST_F(Drop, DropTextIsSplitThenEachPathTested)
+{
+    TempDir dir;
+    test::write_file(dir / "a.jpg", "x");
+    test::write_file(dir / "a{b}c d.txt", "x");
+    test::write_file(dir / "a{b", "x");
+    std::filesystem::create_directory(dir.path() / "folder");
+    // Braces around a name that holds a closing brace end at it, so that
+    // name cannot arrive by drop; its first piece names another file.
+    std::string text = "{" + (dir / "a{b}c d.txt") + "} " + (dir / "a.jpg") + " " +
+                       (dir / "a.jpg") + " " + (dir / "folder") + " {}";
+    app->drop_files(tcl_text(text).get());
+    EXPECT_EQ(app->paths(), (std::vector<std::string>{dir / "a{b", dir / "a.jpg"}));
+    // The same name added through the dialog's path arrives whole.
+    app->add_file_to_list(dir / "a{b}c d.txt");
+    EXPECT_EQ(listbox_rows().back(), dir / "a{b}c d.txt");
+}
+
+std::string percent_encoded_uri(const std::string& path)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+TEST_F(Drop, RealDragFromAnotherProgramOntoTheList)
+{
+    TempDir dir;
+    const std::vector<std::string> files = {dir / "my photo.jpg", dir / "写真 一.png",
+                                            dir / "\U0001F600 smile.gif", dir / "café.jpg"};
+    std::vector<std::string> source_command = {"wish", SOURCE_DIR "/tests/drag_source.tcl"};
+    for (const std::string& file : files) {
+        test::write_file(file, "x");
+        source_command.push_back(percent_encoded_uri(file));
+    }
+    test::Process source(source_command);
+    ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
+
+    auto drag_to = [&](int x, int y) {
+        return test::Process({"xdotool", "mousemove", "800", "150", "sleep", "0.3", "mousedown",
+                              "1", "sleep", "0.2", "mousemove", "790", "160", "sleep", "0.2",
+                              "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3",
+                              "mousemove", std::to_string(x + 3), std::to_string(y + 3), "sleep",
+                              "0.5", "mouseup", "1"});
+    };
+
+    // Onto the label that invites dropping: refused.
+    int label_x = tk_int({"winfo", "rootx", ".frame_top.label"}) + 30;
+    int label_y = tk_int({"winfo", "rooty", ".frame_top.label"}) + 10;
+    test::Process to_label = drag_to(label_x, label_y);
+    ASSERT_TRUE(pump_until([&] { return to_label.finished(); }));
+    pump_until([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_TRUE(app->paths().empty());
+
+    int list_x = tk_int({"winfo", "rootx", app->listbox}) + 100;
+    int list_y = tk_int({"winfo", "rooty", app->listbox}) + 80;
+    test::Process to_list = drag_to(list_x, list_y);
+    EXPECT_TRUE(pump_until([&] { return app->paths().size() == files.size(); }));
+    pump_until([&] { return to_list.finished(); });
+    EXPECT_EQ(app->paths(), files);
+    EXPECT_EQ(listbox_rows(), files);
+}
+
+}  // namespace
+}  // namespace tobelin

@@ -1,0 +1,174 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+#include "tests/window_fixture.h"
+
+namespace tobelin {
+namespace {
+
+using test::TempDir;
+
+class MainWindow : public test::WindowTest {
+protected:
+    void expect_defaults()
+    {
+        EXPECT_TRUE(app->paths().empty());
+        EXPECT_TRUE(listbox_rows().empty());
+        const std::pair<std::string, std::string> cases[] = {
+            {app->entry_name, ""},
+            {app->entry_width, ""},
+            {app->combo_quality, "90%"},
+            {app->combo_format, "元の形式のまま"},
+        };
+        for (const auto& [widget, text] : cases)
+            EXPECT_EQ(tk_text({widget, "get"}), text) << widget;
+        EXPECT_EQ(tk_int({app->combo_quality, "current"}), 1);
+        EXPECT_EQ(tk_int({app->combo_format, "current"}), 0);
+        EXPECT_EQ(tk_text({app->lbl_status, "cget", "-text"}), "待機中...");
+        EXPECT_EQ(std::stod(tk_text({app->progress_bar, "cget", "-value"})), 0.0);
+    }
+};
+
+TEST_F(MainWindow, StartsWithTitleSizeAndDefaults)
+{
+    EXPECT_EQ(tk_text({"wm", "title", "."}), "Tobelin");
+    EXPECT_EQ(tk_int({"winfo", "width", "."}), 600);
+    EXPECT_EQ(tk_int({"winfo", "height", "."}), 700);
+    EXPECT_EQ(tk_text({".", "cget", "-background"}), "#f0f0f0");
+    expect_defaults();
+}
+
+TEST_F(MainWindow, ClearListRestoresEveryDefault)
+{
+    TempDir dir;
+    test::write_file(dir / "a.jpg", "x");
+    app->add_file_to_list(dir / "a.jpg");
+    app->tk({app->entry_name, "insert", 0, "Summer Trip"});
+    app->tk({app->entry_width, "insert", 0, "８００px"});
+    app->tk({app->combo_quality, "current", 7});
+    app->tk({app->combo_format, "current", 1});
+    app->tk({app->lbl_status, "configure", "-text", "処理中... (1/1): a.jpg"});
+    app->tk({app->progress_bar, "configure", "-maximum", 3, "-value", 2});
+    app->clear_list();
+    expect_defaults();
+    EXPECT_EQ(std::stod(tk_text({app->progress_bar, "cget", "-maximum"})), 3.0)
+        << "the maximum is left to the next run";
+    app->clear_list();
+    expect_defaults();
+}
+
+TEST_F(MainWindow, DropDownListsOfferTheFixedChoicesOnly)
+{
+    EXPECT_EQ(tk_text({app->combo_quality, "cget", "-values"}),
+              "100% 90% 80% 70% 60% 50% 40% 30% 20% 10%");
+    EXPECT_EQ(tk_text({app->combo_format, "cget", "-values"}), "元の形式のまま WebPに変換");
+    for (const std::string& combo : {app->combo_quality, app->combo_format}) {
+        EXPECT_EQ(tk_text({combo, "cget", "-state"}), "readonly");
+        app->tk({"focus", "-force", combo});
+        app->tk({"event", "generate", combo, "<KeyPress>", "-keysym", "a"});
+        update();
+    }
+    EXPECT_EQ(tk_text({app->combo_quality, "get"}), "90%");
+    EXPECT_EQ(tk_text({app->combo_format, "get"}), "元の形式のまま");
+    EXPECT_EQ(tk_text({app->listbox, "cget", "-selectmode"}), "extended");
+}
+
+struct Box {
+    int x, y, width, height;
+};
+
+class Geometry : public MainWindow {
+protected:
+    Box box(const std::string& widget)
+    {
+        return {tk_int({"winfo", "x", widget}), tk_int({"winfo", "y", widget}),
+                tk_int({"winfo", "width", widget}), tk_int({"winfo", "height", widget})};
+    }
+    void expect_layout(int window_width, int window_height)
+    {
+        const char* strips[] = {".frame_top", ".frame_list", ".frame_settings", ".frame_progress",
+                                ".frame_btn"};
+        const int gaps_above[] = {10, 15, 15, 20, 15};
+        int y = 0;
+        for (int i = 0; i < 5; ++i) {
+            Box b = box(strips[i]);
+            EXPECT_EQ(b.x, 20) << strips[i];
+            EXPECT_EQ(b.width, window_width - 40) << strips[i];
+            EXPECT_EQ(b.y, y + gaps_above[i]) << strips[i];
+            y = b.y + b.height;
+        }
+        EXPECT_EQ(window_height - y, 15) << "button row above the bottom edge";
+        Box list = box(".frame_list");
+        Box listbox = box(app->listbox);
+        Box scrollbar = box(".scrollbar");
+        EXPECT_EQ(listbox.x, list.x);
+        EXPECT_EQ(listbox.height, list.height);
+        EXPECT_EQ(scrollbar.x + scrollbar.width, list.x + list.width);
+        EXPECT_EQ(scrollbar.height, list.height);
+        Box run = box(".frame_btn.btn_run");
+        EXPECT_EQ(run.x + run.width, window_width - 40) << "run button at the right edge";
+        EXPECT_EQ(box(".frame_btn.btn_select").x, 0);
+        EXPECT_EQ(box(".frame_top.label").x, 0);
+        EXPECT_EQ(box(app->progress_bar).width, window_width - 40);
+    }
+};
+
+TEST_F(Geometry, StripsAreInsetAndOnlyTheListGrows)
+{
+    expect_layout(600, 700);
+    int list_height = box(".frame_list").height;
+    int settings_height = box(".frame_settings").height;
+    int entry_x = box(app->entry_name).x;
+    for (const char* row : {".frame_settings.frame_resize.entry_width",
+                            ".frame_settings.frame_quality.combo_quality",
+                            ".frame_settings.frame_format.combo_format"})
+        EXPECT_EQ(box(row).x, entry_x) << row;
+
+    app->tk({"wm", "geometry", ".", "800x900"});
+    update();
+    expect_layout(800, 900);
+    EXPECT_EQ(box(".frame_list").height, list_height + 200);
+    EXPECT_EQ(box(".frame_settings").height, settings_height);
+
+    app->tk({"wm", "geometry", ".", "640x650"});
+    update();
+    expect_layout(640, 650);
+    EXPECT_EQ(box(".frame_list").height, list_height - 50);
+}
+
+TEST_F(MainWindow, AddFileToListAcceptsExistingRegularFilesOnce)
+{
+    TempDir dir;
+    test::write_file(dir / "a.jpg", "a");
+    std::filesystem::create_directory(dir.path() / "folder");
+    std::filesystem::create_symlink(dir / "a.jpg", dir.path() / "link.jpg");
+    std::filesystem::create_symlink(dir / "gone.jpg", dir.path() / "dangling.jpg");
+    std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+
+    const std::pair<std::string, bool> cases[] = {
+        {dir / "a.jpg", true},
+        {dir / "folder", false},
+        {dir / "missing.jpg", false},
+        {dir / "a.jpg", false},                  // repeat
+        {dir.path().string() + "//a.jpg", true},  // same file, other text
+        {dir / "link.jpg", true},
+        {dir / "dangling.jpg", false},
+        {"a.jpg", true},                          // relative to the current folder
+        {"", false},
+        {"/dev/null", false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [path, accepted] : cases) {
+        app->add_file_to_list(path);
+        if (accepted)
+            expected.push_back(path);
+        EXPECT_EQ(app->paths(), expected) << path;
+    }
+    EXPECT_EQ(listbox_rows(), expected);
+    std::filesystem::current_path(cwd);
+}
+
+}  // namespace
+}  // namespace tobelin

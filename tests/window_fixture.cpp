@@ -1,0 +1,63 @@
+#include "tests/window_fixture.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace tobelin::test {
+
+void WindowTest::SetUp()
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X server (run the tests with scripts/test.sh)";
+    app = std::make_unique<FileTobelinApp>();
+    update();
+}
+
+void WindowTest::TearDown()
+{
+    if (app) {
+        Tcl_Interp* interp = app->interp();
+        if (Tcl_Eval(interp, "destroy .") != TCL_OK)
+            ADD_FAILURE() << Tcl_GetStringResult(interp);
+        app.reset();
+    }
+}
+
+bool WindowTest::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        while (Tcl_DoOneEvent(TCL_DONT_WAIT)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void WindowTest::update()
+{
+    app->tk({"update"});
+}
+
+std::string WindowTest::tk_text(std::initializer_list<TclArg> words)
+{
+    return utf8_of(app->tk(words).get());
+}
+
+int WindowTest::tk_int(std::initializer_list<TclArg> words)
+{
+    return std::stoi(tk_text(words));
+}
+
+std::vector<std::string> WindowTest::listbox_rows()
+{
+    std::vector<std::string> rows;
+    TclObj all = app->tk({app->listbox, "get", 0, "end"});
+    for (const TclObj& row : list_elements(app->interp(), all.get()))
+        rows.push_back(utf8_of(row.get()));
+    return rows;
+}
+
+}  // namespace tobelin::test
