@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/drop_text.h"
+#include "app/window_run_view.h"
 #include "processing/output_names.h"
 
 namespace tobelin {
@@ -171,7 +172,11 @@ void FileTobelinApp::clear_list()
     tk({progress_bar, "configure", "-value", 0});
 }
 
-void FileTobelinApp::run_process() {}
+void FileTobelinApp::run_process()
+{
+    WindowRunView view(*this);
+    run_processing(file_paths, view);
+}
 
 bool FileTobelinApp::is_image_file(std::string_view path)
 {

@@ -1,0 +1,119 @@
+#include "processing/processing_run.h"
+
+#include <climits>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "processing/file_writer.h"
+#include "processing/output_names.h"
+#include "processing/path_text.h"
+#include "processing/unicode_text.h"
+
+namespace tobelin {
+namespace {
+
+bool anything_exists_at(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0;
+}
+
+std::string create_output_folder(const std::string& first_entry, std::time_t now)
+{
+    std::string new_folder_path = join_path(folder_part_of(first_entry), output_folder_name(now));
+    std::filesystem::path folder(new_folder_path);
+    std::filesystem::create_directories(folder);
+    if (!std::filesystem::is_directory(folder))
+        throw std::filesystem::filesystem_error("Cannot create the output folder", folder,
+                                                std::make_error_code(std::errc::not_a_directory));
+    return new_folder_path;
+}
+
+int quality_value(std::string text)
+{
+    std::erase(text, '%');
+    return std::stoi(text);
+}
+
+}  // namespace
+
+std::string output_folder_name(std::time_t now)
+{
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[32];
+    std::strftime(name, sizeof name, "Processed_%Y%m%d_%H%M%S", &local);
+    return name;
+}
+
+std::optional<int> parse_target_width(const std::string& field_text)
+{
+    std::string digits = trim_white_space(field_text);
+    if (digits.empty())
+        return std::nullopt;
+    long long value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            throw WidthError{};
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX)
+            throw WidthError{};  // no image is that wide
+    }
+    return value == 0 ? std::nullopt : std::optional<int>(static_cast<int>(value));
+}
+
+void run_processing(const std::vector<std::string>& file_paths, RunView& view,
+                    const std::function<std::time_t()>& now)
+{
+    if (file_paths.empty()) {
+        view.show_warning("警告", "ファイルが選択されていません。");
+        return;
+    }
+    std::string failure;
+    try {
+        const std::string new_folder_path = create_output_folder(file_paths.front(), now());
+        const std::string custom_base_name = normalize_base_name(view.name_text());
+        std::optional<int> target_width;
+        try {
+            target_width = parse_target_width(view.width_text());
+        } catch (const WidthError&) {
+            view.show_error("エラー", "横幅には半角数字を入力してください。");
+            return;
+        }
+        const int quality_val = quality_value(view.quality_text());
+        const bool convert_to_webp = view.format_text() == "WebPに変換";
+
+        const int total_files = static_cast<int>(file_paths.size());
+        view.set_progress_maximum(total_files);
+        view.set_progress_value(0);
+        int count = 1;
+        int processed_count = 0;
+
+        for (int p = 0; p < total_files; ++p) {
+            const std::string& src_path = file_paths[p];
+            view.set_status("処理中... (" + std::to_string(p + 1) + "/" +
+                            std::to_string(total_files) + "): " + file_name_of(src_path));
+            view.redraw();
+            if (!anything_exists_at(src_path))
+                continue;
+            NewFilename named = make_new_filename(src_path, custom_base_name, convert_to_webp, count);
+            DestinationPath dst_path = destination_path(new_folder_path, named.new_filename);
+            write_output_file(src_path, dst_path, named.target_ext, target_width, quality_val,
+                              convert_to_webp);
+            ++processed_count;
+            view.set_progress_value(p + 1);
+        }
+
+        view.set_status("完了！");
+        view.set_progress_value(total_files);
+        view.show_info("完了", std::to_string(processed_count) +
+                                   " 個のファイルを処理しました。\n\n保存先:\n" + new_folder_path);
+        view.clear_list();
+        return;
+    } catch (...) {
+        failure = describe_current_exception();
+    }
+    view.show_error("エラー", "予期せぬエラーが発生しました:\n" + failure);
+}
+
+}  // namespace tobelin

@@ -1,0 +1,50 @@
+// The processing run behind "処理実行": output folder, options, then every
+// listed file named and written in list order, with progress and the result
+// shown through a RunView.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tobelin {
+
+// What the run reads from and shows in the window.
+class RunView {
+public:
+    virtual ~RunView() = default;
+
+    virtual std::string name_text() = 0;
+    virtual std::string width_text() = 0;
+    virtual std::string quality_text() = 0;
+    virtual std::string format_text() = 0;
+
+    virtual void set_status(const std::string& text) = 0;
+    virtual void set_progress_maximum(int maximum) = 0;
+    virtual void set_progress_value(int value) = 0;
+    // Brings pending redraws up to date without handling input.
+    virtual void redraw() = 0;
+
+    // Modal boxes: each returns when the user has closed it.
+    virtual void show_warning(const std::string& title, const std::string& text) = 0;
+    virtual void show_error(const std::string& title, const std::string& text) = 0;
+    virtual void show_info(const std::string& title, const std::string& text) = 0;
+
+    virtual void clear_list() = 0;
+};
+
+// "Processed_" and the local time as %Y%m%d_%H%M%S.
+std::string output_folder_name(std::time_t now);
+
+// The width field's value: nullopt for no width (empty, 0); throws
+// WidthError unless it is ASCII digits inside white space.
+struct WidthError {};
+std::optional<int> parse_target_width(const std::string& field_text);
+
+// Runs once over `file_paths`. `now` reads the clock (tests fix it).
+void run_processing(const std::vector<std::string>& file_paths, RunView& view,
+                    const std::function<std::time_t()>& now = [] { return std::time(nullptr); });
+
+}  // namespace tobelin

@@ -1,0 +1,250 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "processing/processing_run.h"
+#include "tests/test_support.h"
+
+namespace tobelin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Records what the run shows, in order, and answers with fixed option texts.
+struct Recorder : RunView {
+    std::string name, width, quality = "90%", format = "元の形式のまま";
+    std::vector<std::string> events;
+    std::string status = "待機中...";
+    int maximum = 100, value = 0;
+    std::vector<int> values;  // the bar at each redraw
+    std::function<void(int)> on_redraw;  // called with the redraw's index
+
+    std::string name_text() override { events.push_back("read name"); return name; }
+    std::string width_text() override { events.push_back("read width"); return width; }
+    std::string quality_text() override { events.push_back("read quality"); return quality; }
+    std::string format_text() override { events.push_back("read format"); return format; }
+    void set_status(const std::string& text) override { status = text; events.push_back("status " + text); }
+    void set_progress_maximum(int m) override { maximum = m; }
+    void set_progress_value(int v) override { value = v; }
+    void redraw() override
+    {
+        values.push_back(value);
+        if (on_redraw)
+            on_redraw(static_cast<int>(values.size()) - 1);
+    }
+    void show_warning(const std::string& t, const std::string& m) override { events.push_back("warning " + t + "|" + m); }
+    void show_error(const std::string& t, const std::string& m) override { events.push_back("error " + t + "|" + m); }
+    void show_info(const std::string& t, const std::string& m) override { events.push_back("info " + t + "|" + m); }
+    void clear_list() override { events.push_back("clear"); }
+
+    bool saw(const std::string& prefix) const
+    {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const std::string& e) { return e.starts_with(prefix); });
+    }
+    std::string last() const { return events.empty() ? "" : events.back(); }
+};
+
+const std::time_t kNoon = [] {
+    std::tm t{};
+    t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 9, t.tm_min = 15, t.tm_sec = 2;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}();
+const char* const kFolder = "Processed_20240305_091502";
+
+void run(const std::vector<std::string>& paths, Recorder& view)
+{
+    run_processing(paths, view, [] { return kNoon; });
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Run, FolderNameIsTheLocalTime)
+{
+    EXPECT_EQ(output_folder_name(kNoon), kFolder);
+}
+
+TEST(Run, EmptyListOnlyWarns)
+{
+    Recorder view;
+    run({}, view);
+    EXPECT_EQ(view.events, (std::vector<std::string>{"warning 警告|ファイルが選択されていません。"}));
+    EXPECT_EQ(view.status, "待機中...");
+}
+
+TEST(Run, RefusedWidthsLeaveAnEmptyFolderAndNothingElse)
+{
+    for (const char* width : {"800px", "-800", "+800", "80.0", "8 00", "８００", "12345678901234567890",
+                              "2147483648", "0x10", "\u3000"
+                              "8\u00A08"}) {
+        TempDir dir;
+        test::write_file(dir / "a.jpg", "x");
+        Recorder view;
+        view.width = width;
+        run({dir / "a.jpg"}, view);
+        EXPECT_EQ(view.last(), "error エラー|横幅には半角数字を入力してください。") << width;
+        EXPECT_FALSE(view.saw("read quality")) << width;
+        EXPECT_FALSE(view.saw("status")) << width;
+        EXPECT_EQ(view.value, 0);
+        EXPECT_TRUE(fs::is_empty(dir.path() / kFolder)) << width;
+    }
+}
+
+TEST(Run, AcceptedWidths)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"", std::nullopt},       {" \t\u3000 ", std::nullopt}, {"0", std::nullopt},
+        {"000", std::nullopt},    {"007", 7},                   {"\u3000800\u00A0\n", 800},
+        {"2147483647", 2147483647},
+    };
+    for (const auto& [text, width] : cases)
+        EXPECT_EQ(parse_target_width(text), width) << text;
+}
+
+TEST(Run, WritesEveryExistingEntryInOrderAndResets)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "other");
+    test::write_file(dir / "IMG_1.JPG", test::encode_picture(test::make_picture(200, 100), ".jpg"));
+    test::write_file(dir / "notes.TXT", "text");
+    test::write_file(dir / "other/b.png", test::encode_picture(test::make_picture(50, 40), ".png"));
+    Recorder view;
+    view.name = "  Summer Trip 2024 ";
+    view.width = " 100 ";
+    view.format = "WebPに変換";
+    run({dir / "IMG_1.JPG", dir / "notes.TXT", dir / "vanished.jpg", dir / "other/b.png"}, view);
+
+    fs::path out = dir.path() / kFolder;
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"Summer-Trip-2024-1.webp", "Summer-Trip-2024-2.txt",
+                                                       "Summer-Trip-2024-3.webp"}));
+    EXPECT_EQ(test::load_picture((out / "Summer-Trip-2024-3.webp").string()).width(), 100);
+    EXPECT_EQ(view.values, (std::vector<int>{0, 1, 2, 2}));
+    EXPECT_EQ(view.maximum, 4);
+    EXPECT_EQ(view.value, 4);
+    EXPECT_EQ(view.status, "完了！");
+    const std::vector<std::string> expected = {
+        "read name", "read width", "read quality", "read format",
+        "status 処理中... (1/4): IMG_1.JPG", "status 処理中... (2/4): notes.TXT",
+        "status 処理中... (3/4): vanished.jpg", "status 処理中... (4/4): b.png", "status 完了！",
+        "info 完了|3 個のファイルを処理しました。\n\n保存先:\n" + out.string(), "clear"};
+    EXPECT_EQ(view.events, expected);
+}
+
+TEST(Run, MissingEntriesTakeNoNumberAndNoCount)
+{
+    TempDir dir;
+    test::write_file(dir / "a.txt", "a");
+    test::write_file(dir / "c.txt", "c");
+    fs::create_symlink(dir / "gone", dir.path() / "dangling.txt");
+    Recorder view;
+    view.name = "n";
+    run({dir / "a.txt", dir / "dangling.txt", dir / "c.txt"}, view);
+    EXPECT_EQ(view.values, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(names_in(dir.path() / kFolder), (std::vector<std::string>{"n-1.txt", "n-2.txt"}));
+    EXPECT_TRUE(view.saw("info 完了|2 個"));
+
+    Recorder all_missing;
+    run({dir / "x.txt", dir / "y.txt"}, all_missing);
+    EXPECT_EQ(all_missing.values, (std::vector<int>{0, 0}));
+    EXPECT_EQ(all_missing.value, 2);
+    EXPECT_TRUE(all_missing.saw("info 完了|0 個のファイルを処理しました。"));
+    EXPECT_EQ(all_missing.last(), "clear");
+}
+
+TEST(Run, SameOutputNameIsWrittenInListOrder)
+{
+    TempDir dir;
+    fs::create_directories(dir.path() / "one");
+    fs::create_directories(dir.path() / "two");
+    test::write_file(dir / "one/a.txt", "first");
+    test::write_file(dir / "two/a.txt", "second");
+    Recorder view;
+    run({dir / "one/a.txt", dir / "two/a.txt"}, view);
+    EXPECT_EQ(test::read_file((dir.path() / "one" / kFolder / "a.txt").string()), "second");
+    EXPECT_TRUE(view.saw("info 完了|2 個"));
+}
+
+TEST(Run, FileWhereTheFolderShouldGoEndsInTheCatchAll)
+{
+    TempDir dir;
+    test::write_file(dir / "a.txt", "a");
+    test::write_file(dir / kFolder, "in the way");
+    Recorder view;
+    view.width = "bad";
+    run({dir / "a.txt"}, view);
+    ASSERT_EQ(view.events.size(), 1u);
+    EXPECT_TRUE(view.last().starts_with("error エラー|予期せぬエラーが発生しました:\n")) << view.last();
+    EXPECT_EQ(view.status, "待機中...");
+}
+
+TEST(Run, FailureAtTheKthEntryStopsThereAndUndoesNothing)
+{
+    TempDir dir;
+    test::write_file(dir / "1.txt", "1");
+    test::write_file(dir / "2.txt", "2");
+    fs::create_directory(dir.path() / "3.txt");  // a folder by the time of the run
+    test::write_file(dir / "4.txt", "4");
+    Recorder view;
+    run({dir / "1.txt", dir / "2.txt", dir / "3.txt", dir / "4.txt"}, view);
+    EXPECT_EQ(names_in(dir.path() / kFolder), (std::vector<std::string>{"1.txt", "2.txt"}));
+    EXPECT_EQ(view.status, "処理中... (3/4): 3.txt");
+    EXPECT_EQ(view.value, 2);
+    EXPECT_TRUE(view.last().starts_with("error エラー|予期せぬエラーが発生しました:\n")) << view.last();
+    EXPECT_FALSE(view.saw("clear"));
+}
+
+TEST(Run, SourcesAreUntouchedByCompletedAndFailedRuns)
+{
+    TempDir dir;
+    test::write_file(dir / "p.jpg", test::encode_picture(test::make_picture(80, 60), ".jpg"));
+    test::write_file(dir / "bad.png", "not an image");
+    test::write_file(dir / "n.txt", "n");
+    std::vector<std::string> sources = {dir / "p.jpg", dir / "bad.png", dir / "n.txt"};
+    std::vector<test::FileState> before;
+    for (const auto& s : sources) {
+        test::set_old_times(s);
+        before.push_back(test::file_state(s));
+    }
+    Recorder completed;
+    completed.width = "40";
+    testing::internal::CaptureStdout();
+    run(sources, completed);
+    Recorder failed;
+    failed.name = "x/y";  // every output name fails
+    run(sources, failed);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(completed.saw("info"));
+    EXPECT_TRUE(failed.saw("error"));
+    for (size_t i = 0; i < sources.size(); ++i)
+        EXPECT_EQ(test::file_state(sources[i]), before[i]) << sources[i];
+}
+
+TEST(Run, OutputFolderBesideTheFirstEntryByItsText)
+{
+    TempDir dir;
+    std::string cwd = fs::current_path();
+    fs::current_path(dir.path());
+    test::write_file("a.txt", "a");
+    fs::create_directories("pics");
+    test::write_file("pics/b.txt", "b");
+    Recorder relative;
+    run({"a.txt"}, relative);
+    EXPECT_TRUE(relative.saw(std::string("info 完了|1 個のファイルを処理しました。\n\n保存先:\n") + kFolder));
+    EXPECT_TRUE(fs::exists(dir.path() / kFolder / "a.txt"));
+    Recorder nested;
+    run({"pics//b.txt", "a.txt"}, nested);
+    EXPECT_TRUE(nested.saw(std::string("info 完了|2 個のファイルを処理しました。\n\n保存先:\npics/") + kFolder));
+    EXPECT_EQ(names_in(dir.path() / "pics" / kFolder), (std::vector<std::string>{"a.txt", "b.txt"}));
+    fs::current_path(cwd);
+}
+
+}  // namespace
+}  // namespace tobelin
