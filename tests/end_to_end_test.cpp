@@ -1,0 +1,156 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "tests/test_support.h"
+#include "tests/window_fixture.h"
+
+namespace tobelin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Process;
+using test::TempDir;
+
+std::string uri_of(const std::string& path)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+class EndToEnd : public test::WindowTest {
+protected:
+    // Root coordinates of a point inside a widget.
+    std::pair<std::string, std::string> at(const std::string& widget, int dx, int dy)
+    {
+        return {std::to_string(tk_int({"winfo", "rootx", widget}) + dx),
+                std::to_string(tk_int({"winfo", "rooty", widget}) + dy)};
+    }
+    // Real input from another program; the window keeps handling events.
+    void input(const std::vector<std::string>& xdotool_args)
+    {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), xdotool_args.begin(), xdotool_args.end());
+        Process process(argv);
+        ASSERT_TRUE(pump_until([&] { return process.finished(); }));
+        pump_until([] { return false; }, std::chrono::milliseconds(200));
+    }
+    void click(const std::string& widget, int dx = 10, int dy = 8)
+    {
+        auto [x, y] = at(widget, dx, dy);
+        input({"mousemove", x, y, "sleep", "0.1", "click", "1"});
+    }
+};
+
+TEST_F(EndToEnd, WholeJobThroughTheRealWindow)
+{
+    TempDir dir;
+    const std::vector<std::string> files = {dir / "My Trip.JPG", dir / "写真 2.png", dir / "notes.txt"};
+    test::write_file(files[0], test::encode_picture(test::make_picture(1600, 1200), ".jpg"));
+    test::write_file(files[1], test::encode_picture(test::make_picture(800, 533, 4), ".png"));
+    test::write_file(files[2], "plain text");
+    std::vector<test::FileState> before;
+    for (const auto& f : files)
+        before.push_back(test::file_state(f));
+
+    // Drag the files in from another program.
+    std::vector<std::string> source_command = {"wish", SOURCE_DIR "/tests/drag_source.tcl"};
+    for (const auto& f : files)
+        source_command.push_back(uri_of(f));
+    Process source(source_command);
+    ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
+    auto [lx, ly] = at(app->listbox, 100, 80);
+    input({"mousemove", "800", "150", "sleep", "0.3", "mousedown", "1", "sleep", "0.2", "mousemove",
+           "790", "160", "sleep", "0.2", "mousemove", lx, ly, "sleep", "0.3", "mousemove",
+           std::to_string(std::stoi(lx) + 3), ly, "sleep", "0.5", "mouseup", "1"});
+    ASSERT_TRUE(pump_until([&] { return app->paths().size() == files.size(); }));
+    EXPECT_EQ(app->paths(), files);
+
+    // Type the options, choose WebP with the keyboard.
+    click(app->entry_name);
+    input({"type", "--delay", "20", "Summer Trip"});
+    click(app->entry_width);
+    input({"type", "--delay", "20", " 400"});
+    click(app->combo_format);
+    input({"key", "Down", "sleep", "0.2", "key", "Return"});
+    EXPECT_EQ(tk_text({app->entry_name, "get"}), "Summer Trip");
+    EXPECT_EQ(tk_text({app->combo_format, "get"}), "WebPに変換");
+
+    // Press the run button; close the completion box with a real key.
+    Process answer({SOURCE_DIR "/tests/answer_window.sh", "完了", "300", "350", "key", "Return"});
+    click(".frame_btn.btn_run");
+    ASSERT_TRUE(pump_until([&] { return answer.finished(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(answer.wait(), 0) << "no completion box";
+    ASSERT_TRUE(pump_until([&] { return app->paths().empty(); }));
+
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(folders[0].filename().string().starts_with("Processed_"));
+    EXPECT_EQ(folders[0].filename().string().size(), 25u);
+    const std::string out = folders[0].string();
+    EXPECT_EQ(test::loader_of(out + "/Summer-Trip-1.webp"), "webp");
+    EXPECT_EQ(test::load_picture(out + "/Summer-Trip-1.webp").width(), 400);
+    EXPECT_EQ(test::load_picture(out + "/Summer-Trip-1.webp").height(), 300);
+    EXPECT_EQ(test::loader_of(out + "/Summer-Trip-2.webp"), "webp");
+    EXPECT_EQ(test::load_picture(out + "/Summer-Trip-2.webp").height(), 266);
+    EXPECT_EQ(test::read_file(out + "/Summer-Trip-3.txt"), "plain text");
+
+    EXPECT_TRUE(listbox_rows().empty());
+    EXPECT_EQ(tk_text({app->entry_name, "get"}), "");
+    EXPECT_EQ(tk_text({app->entry_width, "get"}), "");
+    EXPECT_EQ(tk_text({app->combo_quality, "get"}), "90%");
+    EXPECT_EQ(tk_text({app->combo_format, "get"}), "元の形式のまま");
+    EXPECT_EQ(tk_text({app->lbl_status, "cget", "-text"}), "待機中...");
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(test::file_state(files[i]), before[i]) << files[i];
+}
+
+TEST_F(EndToEnd, RefusedWidthShowsItsErrorBoxAndKeepsTheWindow)
+{
+    TempDir dir;
+    test::write_file(dir / "a.txt", "a");
+    app->add_file_to_list(dir / "a.txt");
+    app->tk({app->entry_width, "insert", 0, "800px"});
+    Process answer({SOURCE_DIR "/tests/answer_window.sh", "エラー", "300", "350", "key", "Return"});
+    click(".frame_btn.btn_run");
+    ASSERT_TRUE(pump_until([&] { return answer.finished(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(answer.wait(), 0) << "no error box";
+    EXPECT_EQ(app->paths().size(), 1u);
+    EXPECT_EQ(tk_text({app->entry_width, "get"}), "800px");
+}
+
+TEST(Program, StartsShowsItsWindowAndEndsWhenTheWindowGoes)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X server";
+    Process program({BINARY_DIR "/tobelin"});
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        shown = test::window_exists("Tobelin");
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(shown);
+    Process close({BINARY_DIR "/tests/close_window", "Tobelin"});
+    ASSERT_EQ(close.wait(), 0);
+    for (int i = 0; i < 50 && !program.finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.wait(), 0);
+}
+
+}  // namespace
+}  // namespace tobelin
