@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libvips-dev libicu-dev tcl-dev tk-dev tk8.6 tkdnd
   googletest libgtest-dev
-  xvfb xdotool x11-utils fonts-ipafont-gothic
+  xvfb xauth xdotool x11-utils libx11-dev fonts-ipafont-gothic
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libvips-tools imagemagick time)
