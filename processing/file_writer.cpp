@@ -30,6 +30,8 @@ std::string describe_current_exception()
         return "out of memory";
     } catch (const std::exception& e) {
         return one_line(e.what());
+    } catch (...) {
+        return "unknown error";
     }
 }
 
@@ -60,6 +62,20 @@ void report_and_copy(const std::string& description, const std::string& src_path
     copy_file_with_times(src_path, dst_path);
 }
 
+void write_rewritten_output(const std::string& src_path, const DestinationPath& dst_path,
+                            const std::optional<std::string>& bytes, std::string failure)
+{
+    if (bytes) {
+        try {
+            write_file_bytes(dst_path, *bytes, src_path);
+            return;
+        } catch (...) {
+            failure = describe_current_exception();
+        }
+    }
+    report_and_copy(failure, src_path, dst_path);
+}
+
 void write_output_file(const std::string& src_path, const DestinationPath& dst_path,
                        std::string_view target_ext, std::optional<int> target_width,
                        int quality_val, bool convert_to_webp)
@@ -68,17 +84,16 @@ void write_output_file(const std::string& src_path, const DestinationPath& dst_p
         copy_file_with_times(src_path, dst_path);
         return;
     }
+    std::optional<std::string> encoded;
     std::string failure;
     try {
         std::string source = read_file_bytes(src_path);
-        std::string encoded = rewrite_image(
+        encoded = rewrite_image(
             source, {std::string(target_ext), target_width, quality_val, convert_to_webp});
-        write_file_bytes(dst_path, encoded, src_path);
-        return;
     } catch (...) {
         failure = describe_current_exception();
     }
-    report_and_copy(failure, src_path, dst_path);
+    write_rewritten_output(src_path, dst_path, encoded, failure);
 }
 
 }  // namespace tobelin

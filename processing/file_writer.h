@@ -14,6 +14,11 @@ void write_output_file(const std::string& src_path, const DestinationPath& dst_p
                        std::string_view target_ext, std::optional<int> target_width,
                        int quality_val, bool convert_to_webp);
 
+// Writes an image rewritten beforehand: its bytes, or after a failed
+// rewrite (or a failed write of the bytes) the console line and the copy.
+void write_rewritten_output(const std::string& src_path, const DestinationPath& dst_path,
+                            const std::optional<std::string>& bytes, std::string failure);
+
 // The fallback after a failed rewrite: the console line, then the copy.
 void report_and_copy(const std::string& description, const std::string& src_path,
                      const DestinationPath& dst_path);

@@ -20,6 +20,8 @@ void start_image_library(const char* program_name)
         if (VIPS_INIT(program_name) != 0)
             throw ImageError("Cannot start libvips: " + std::string(vips_error_buffer()));
         vips_cache_set_max(0);
+        // Parallelism comes from working on several files at once.
+        vips_concurrency_set(1);
         vips_operation_block_set("VipsForeignLoad", TRUE);
         for (const char* loader : {"VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer",
                                    "VipsForeignLoadWebpBuffer", "VipsForeignLoadTiffBuffer",

@@ -44,12 +44,18 @@ StemAndExtension split_file_name(std::string_view file_name)
     return {std::string(file_name.substr(0, dot)), std::string(file_name.substr(dot))};
 }
 
+std::string target_extension(std::string_view src_path, bool convert_to_webp)
+{
+    if (convert_to_webp && is_image_file(src_path))
+        return ".webp";
+    return to_lower(split_file_name(file_name_of(src_path)).extension);
+}
+
 NewFilename make_new_filename(std::string_view src_path, std::string_view custom_base_name,
                               bool convert_to_webp, int& count)
 {
     StemAndExtension parts = split_file_name(file_name_of(src_path));
-    std::string target_ext =
-        convert_to_webp && is_image_file(src_path) ? ".webp" : to_lower(parts.extension);
+    std::string target_ext = target_extension(src_path, convert_to_webp);
 
     if (custom_base_name.empty())
         return {get_auto_filename(parts.stem) + target_ext, target_ext};

@@ -30,6 +30,10 @@ struct NewFilename {
     std::string target_ext;
 };
 
+// ".webp" for an image under the WebP choice, else the source's own
+// extension, lower-cased (possibly empty).
+std::string target_extension(std::string_view src_path, bool convert_to_webp);
+
 // Names the output for one source; numbered naming advances `count`.
 NewFilename make_new_filename(std::string_view src_path, std::string_view custom_base_name,
                               bool convert_to_webp, int& count);

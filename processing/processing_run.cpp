@@ -3,10 +3,12 @@
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 #include "processing/file_writer.h"
 #include "processing/output_names.h"
 #include "processing/path_text.h"
+#include "processing/prefetch.h"
 #include "processing/unicode_text.h"
 
 namespace tobelin {
@@ -89,17 +91,30 @@ void run_processing(const std::vector<std::string>& file_paths, RunView& view,
         int count = 1;
         int processed_count = 0;
 
+        // Images are decoded, scaled and encoded ahead on every core; this
+        // loop still writes them one by one, in list order, at their turn.
+        const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        Prefetcher prefetch(file_paths, target_width, quality_val, convert_to_webp, workers,
+                            2 * workers);
+
         for (int p = 0; p < total_files; ++p) {
             const std::string& src_path = file_paths[p];
             view.set_status("処理中... (" + std::to_string(p + 1) + "/" +
                             std::to_string(total_files) + "): " + file_name_of(src_path));
             view.redraw();
-            if (!anything_exists_at(src_path))
+            if (!anything_exists_at(src_path)) {
+                prefetch.skip(p);
                 continue;
+            }
             NewFilename named = make_new_filename(src_path, custom_base_name, convert_to_webp, count);
             DestinationPath dst_path = destination_path(new_folder_path, named.new_filename);
-            write_output_file(src_path, dst_path, named.target_ext, target_width, quality_val,
-                              convert_to_webp);
+            if (is_image_file(src_path)) {
+                Rewritten rewritten = prefetch.take(p);
+                write_rewritten_output(src_path, dst_path, rewritten.bytes, rewritten.failure);
+            } else {
+                write_output_file(src_path, dst_path, named.target_ext, target_width, quality_val,
+                                  convert_to_webp);
+            }
             ++processed_count;
             view.set_progress_value(p + 1);
         }

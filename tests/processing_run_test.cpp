@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "processing/processing_run.h"
 #include "tests/test_support.h"
@@ -244,6 +245,78 @@ TEST(Run, OutputFolderBesideTheFirstEntryByItsText)
     EXPECT_TRUE(nested.saw(std::string("info 完了|2 個のファイルを処理しました。\n\n保存先:\npics/") + kFolder));
     EXPECT_EQ(names_in(dir.path() / "pics" / kFolder), (std::vector<std::string>{"a.txt", "b.txt"}));
     fs::current_path(cwd);
+}
+
+}  // namespace
+}  // namespace tobelin
+
+namespace tobelin {
+namespace {
+
+// Images are rewritten ahead on worker threads; these pin down that the run
+// still behaves as one pass in list order.
+class Overlap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 6; ++i) {
+            std::string name = dir / ("p" + std::to_string(i) + ".jpg");
+            test::write_file(name, test::encode_picture(test::make_picture(400 + i, 300), ".jpg"));
+            paths.push_back(name);
+        }
+    }
+    TempDir dir;
+    std::vector<std::string> paths;
+};
+
+TEST_F(Overlap, EntryRemovedBeforeItsTurnIsSkippedThoughAlreadyRead)
+{
+    Recorder view;
+    view.name = "n";
+    view.on_redraw = [&](int index) {
+        if (index == 2) {
+            // By now workers have had entries 3 and 4 in hand.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            fs::remove(paths[4]);
+        }
+    };
+    run(paths, view);
+    EXPECT_EQ(names_in(dir.path() / kFolder),
+              (std::vector<std::string>{"n-1.jpg", "n-2.jpg", "n-3.jpg", "n-4.jpg", "n-5.jpg"}));
+    // n-5 is the sixth entry: 405 wide.
+    EXPECT_EQ(test::load_picture((dir.path() / kFolder / "n-5.jpg").string()).width(), 405);
+    EXPECT_EQ(view.values, (std::vector<int>{0, 1, 2, 3, 4, 4}));
+}
+
+TEST_F(Overlap, FailureAtAnEntryLeavesTheLaterOnesUnwrittenThoughEncoded)
+{
+    fs::remove(paths[2]);
+    fs::create_directory(paths[2]);  // a folder named like an image: writing it fails
+    Recorder view;
+    view.on_redraw = [&](int index) {
+        if (index == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    testing::internal::CaptureStdout();
+    run(paths, view);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(names_in(dir.path() / kFolder), (std::vector<std::string>{"p0.jpg", "p1.jpg"}));
+    EXPECT_EQ(view.status, "処理中... (3/6): p2.jpg");
+    EXPECT_EQ(view.value, 2);
+    EXPECT_TRUE(view.last().starts_with("error "));
+}
+
+TEST_F(Overlap, SameOutputNameIsStillWrittenInListOrder)
+{
+    fs::create_directory(dir.path() / "b");
+    test::write_file(dir / "b/p0.jpg", test::encode_picture(test::make_picture(123, 50), ".jpg"));
+    paths.push_back(dir / "b/p0.jpg");
+    Recorder view;
+    view.width = "100";
+    run(paths, view);
+    EXPECT_EQ(test::load_picture((dir.path() / kFolder / "p0.jpg").string()).height(), 40)
+        << "the later entry (123x50) replaces the first (400x300)";
+    EXPECT_TRUE(view.saw("info 完了|7 個"));
 }
 
 }  // namespace
