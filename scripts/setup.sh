@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils libx11-dev fonts-ipafont-gothic
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libvips-tools imagemagick time)
+  packages+=(libvips-tools imagemagick time bc)
 fi
 
 missing=()

@@ -1,0 +1,52 @@
+// Drives the processing run without a window, through the same core that
+// "処理実行" uses: bench_run WIDTH QUALITY webp|keep FILE...
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "processing/image_loading.h"
+#include "processing/processing_run.h"
+
+namespace {
+
+class SilentView : public tobelin::RunView {
+public:
+    SilentView(std::string width, std::string quality, std::string format)
+        : width_(std::move(width)), quality_(std::move(quality)), format_(std::move(format)) {}
+    std::string name_text() override { return ""; }
+    std::string width_text() override { return width_; }
+    std::string quality_text() override { return quality_; }
+    std::string format_text() override { return format_; }
+    void set_status(const std::string&) override {}
+    void set_progress_maximum(int) override {}
+    void set_progress_value(int) override {}
+    void redraw() override {}
+    void show_warning(const std::string&, const std::string& text) override { fail(text); }
+    void show_error(const std::string&, const std::string& text) override { fail(text); }
+    void show_info(const std::string&, const std::string& text) override { std::cerr << text << "\n"; }
+    void clear_list() override {}
+
+private:
+    [[noreturn]] static void fail(const std::string& text)
+    {
+        std::cerr << text << "\n";
+        std::exit(1);
+    }
+    std::string width_, quality_, format_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::cerr << "usage: bench_run WIDTH QUALITY webp|keep FILE...\n";
+        return 2;
+    }
+    tobelin::start_image_library(argv[0]);
+    SilentView view(argv[1], std::string(argv[2]) + "%",
+                    std::string(argv[3]) == "webp" ? "WebPに変換" : "元の形式のまま");
+    std::vector<std::string> files(argv + 4, argv + argc);
+    tobelin::run_processing(files, view);
+    return 0;
+}

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Times Tobelin's processing run against vipsthumbnail and ImageMagick on the
+# same real photographs (Debian's mate-backgrounds wallpapers), reports the
+# median wall time, peak RSS and PSNR against a full-resolution Lanczos
+# reference, and writes bench/results/table.md. Usage: bash bench/run_bench.sh [ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-3}
+bash scripts/setup.sh --bench
+bash scripts/build.sh >/dev/null
+
+data=bench/data
+if [[ ! -d $data/photos ]]; then
+  mkdir -p $data/pkg $data/photos
+  (cd $data/pkg && apt-get download mate-backgrounds >/dev/null)
+  dpkg-deb -x $data/pkg/mate-backgrounds_*.deb $data/pkg/root
+  find $data/pkg/root -iname '*.jpg' -size +500k -exec cp {} $data/photos/ \;
+  # PNG photographs with alpha, made from the same pictures.
+  mkdir -p $data/png
+  for f in $(ls $data/photos/*.jpg | head -4); do
+    convert "$f" -alpha set -channel A -evaluate set 80% "$data/png/$(basename "${f%.jpg}").png"
+  done
+  mkdir -p $data/small
+  for i in $(seq 1000); do head -c 2000 /dev/urandom > $data/small/file$i.dat; done
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+results=bench/results
+mkdir -p $results
+
+# Prints "seconds peak_kib" for one command.
+measure() {
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+    cat "$work/stderr" >&2; return 1; }
+  cat "$work/time"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# Runs one tool ROUNDS times on a fresh copy of the inputs; prints median
+# seconds and the largest peak RSS in MiB.
+run_tool() {
+  local name=$1 inputs=$2; shift 2
+  local times=() peaks=()
+  for _ in $(seq "$rounds"); do
+    rm -rf "$work/in" "$work/out"; mkdir -p "$work/out"; cp -r "$inputs" "$work/in"
+    sync
+    read -r t m < <(measure "$@")
+    times+=("$t"); peaks+=("$m")
+  done
+  local t m
+  t=$(printf '%s\n' "${times[@]}" | median)
+  m=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+  echo "$name $t $((m / 1024))"
+}
+
+tobelin_cmd() { # width quality mode
+  local w=$1 q=$2 mode=$3
+  bash -c 'build/bench/bench_run "$@"' _ "$w" "$q" "$mode" "$work"/in/*
+}
+
+table=$results/table.md
+echo "| Job | Tool | Median wall time (s) | Ratio to vipsthumbnail | Peak RSS (MiB) | RSS ratio |" > $table
+echo "|---|---|---|---|---|---|" >> $table
+
+job() {
+  local label=$1 inputs=$2 ext=$3 vips_suffix=$4 mode=$5 im_args=$6
+  local lines=()
+  lines+=("$(run_tool vipsthumbnail "$inputs" bash -c "vipsthumbnail --size 800x100000 --no-rotate -o '$work/out/%s$vips_suffix' $work/in/*")")
+  lines+=("$(run_tool Tobelin "$inputs" bash -c "build/bench/bench_run 800 90 $mode $work/in/*")")
+  lines+=("$(run_tool mogrify "$inputs" bash -c "mogrify -path $work/out -filter Lanczos -resize 800x $im_args $work/in/*")")
+  read -r _ base_t base_m <<< "${lines[0]}"
+  for l in "${lines[@]}"; do
+    read -r tool t m <<< "$l"
+    printf '| %s | %s | %s | %.2f | %s | %.2f |\n' "$label" "$tool" "$t" \
+      "$(echo "$t / $base_t" | bc -l)" "$m" "$(echo "$m / $base_m" | bc -l)" >> $table
+  done
+}
+
+job "JPEG→JPEG" $data/photos .jpg ".jpg[Q=90]" keep "-quality 90"
+job "JPEG→WebP" $data/photos .webp ".webp[Q=90]" webp "-quality 90 -format webp"
+job "PNG+alpha→JPEG" $data/png .jpg ".jpg[Q=90]" keep "-quality 90 -format jpg -background white -flatten"
+
+# Copying small non-images.
+read -r _ cp_t cp_m < <(run_tool cp $data/small bash -c "cp --preserve=timestamps,mode $work/in/* $work/out/")
+read -r _ tb_t tb_m < <(run_tool Tobelin $data/small bash -c "build/bench/bench_run 800 90 keep $work/in/*")
+printf '| 1000 small files (copy) | cp | %s | – | %s | – |\n' "$cp_t" "$cp_m" >> $table
+printf '| 1000 small files (copy) | Tobelin | %s | %.2f × cp | %s | – |\n' "$tb_t" "$(echo "$tb_t / $cp_t" | bc -l)" "$tb_m" >> $table
+
+# Quality: PSNR of each tool's JPEG against ImageMagick's full-resolution
+# Lanczos reduction, per file.
+echo >> $table
+echo "| Photo | Tobelin PSNR (dB) | vipsthumbnail PSNR (dB) | mogrify PSNR (dB) |" >> $table
+echo "|---|---|---|---|" >> $table
+rm -rf "$work/in" "$work/q"; mkdir -p "$work/q/vt" "$work/q/im"; cp -r $data/photos "$work/in"
+build/bench/bench_run 800 90 keep "$work"/in/* 2>/dev/null
+vipsthumbnail --size 800x100000 --no-rotate -o "$work/q/vt/%s.jpg[Q=90]" "$work"/in/*.jpg
+mogrify -path "$work/q/im" -filter Lanczos -resize 800x -quality 90 "$work"/in/*.jpg
+tb_dir=$(ls -d "$work"/in/Processed_* | head -1)
+# The reference is made at each output's own size: heights differ by one
+# where a tool rounds instead of truncating.
+psnr() { # output source
+  local size
+  size=$(identify -format '%wx%h' "$1")
+  convert "$2" -filter Lanczos -resize "$size!" "$work/ref.png"
+  compare -metric PSNR "$1" "$work/ref.png" null: 2>&1 | awk '{print $1}' || true
+}
+for f in "$work"/in/*.jpg; do
+  base=$(basename "$f")
+  tb_name=$(echo "${base%.*}" | tr 'A-Z ' 'a-z-').jpg
+  printf '| %s | %s | %s | %s |\n' "$base" "$(psnr "$tb_dir/$tb_name" "$f")" \
+    "$(psnr "$work/q/vt/${base%.*}.jpg" "$f")" "$(psnr "$work/q/im/$base" "$f")" >> $table
+done
+cat $table
