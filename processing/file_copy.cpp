@@ -30,6 +30,11 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
 
     int get() const { return fd_; }
 
@@ -87,7 +92,7 @@ FileDescriptor open_destination(const std::string& path, mode_t mode)
         struct stat info;
         if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0)
-            return FileDescriptor(::open(path.c_str(), flags, mode));
+            fd = FileDescriptor(::open(path.c_str(), flags, mode));
     }
     if (fd.get() < 0)
         fail("Cannot create", path, errno);
@@ -156,8 +161,6 @@ void copy_file_with_times(const std::string& src_path, const DestinationPath& ds
 
     refuse_source_as_destination(src_path, dst);
     FileDescriptor out = open_destination(dst, S_IRUSR | S_IWUSR);
-    if (out.get() < 0)
-        fail("Cannot create", dst, errno);
     copy_bytes(src.get(), out.get(), info.st_size, src_path, dst);
 
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
@@ -175,8 +178,6 @@ void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
     std::string dst = checked_destination(dst_path);
     refuse_source_as_destination(src_path, dst);
     FileDescriptor out = open_destination(dst, 0666);
-    if (out.get() < 0)
-        fail("Cannot create", dst, errno);
     write_all(out.get(), bytes.data(), bytes.size(), dst);
     if (int error = out.close())
         fail("Cannot write", dst, error);

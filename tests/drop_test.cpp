@@ -62,22 +62,6 @@ TEST_F(Drop, DropTextIsSplitThenEachPathTested)
     EXPECT_EQ(listbox_rows().back(), dir / "a{b}c d.txt");
 }
 
-std::string percent_encoded_uri(const std::string& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
-
 TEST_F(Drop, RealDragFromAnotherProgramOntoTheList)
 {
     TempDir dir;
@@ -86,7 +70,7 @@ TEST_F(Drop, RealDragFromAnotherProgramOntoTheList)
     std::vector<std::string> source_command = {"wish", SOURCE_DIR "/tests/drag_source.tcl"};
     for (const std::string& file : files) {
         test::write_file(file, "x");
-        source_command.push_back(percent_encoded_uri(file));
+        source_command.push_back(test::file_uri(file));
     }
     test::Process source(source_command);
     ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));

@@ -12,22 +12,6 @@ namespace fs = std::filesystem;
 using test::Process;
 using test::TempDir;
 
-std::string uri_of(const std::string& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
-
 class EndToEnd : public test::WindowTest {
 protected:
     // Root coordinates of a point inside a widget.
@@ -66,7 +50,7 @@ TEST_F(EndToEnd, WholeJobThroughTheRealWindow)
     // Drag the files in from another program.
     std::vector<std::string> source_command = {"wish", SOURCE_DIR "/tests/drag_source.tcl"};
     for (const auto& f : files)
-        source_command.push_back(uri_of(f));
+        source_command.push_back(test::file_uri(f));
     Process source(source_command);
     ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
     auto [lx, ly] = at(app->listbox, 100, 80);

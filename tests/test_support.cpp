@@ -183,6 +183,22 @@ int Process::wait()
     return status_;
 }
 
+std::string file_uri(const std::string& path)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
 bool window_exists(const std::string& title)
 {
     Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});

@@ -68,6 +68,9 @@ private:
     int status_ = -1;
 };
 
+// The file:// URI of a path, percent-encoded as file managers write it.
+std::string file_uri(const std::string& path);
+
 // Whether a window of that (ASCII) title is on the X display.
 bool window_exists(const std::string& title);
 
