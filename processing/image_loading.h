@@ -22,8 +22,10 @@ inline constexpr uint64_t kMaxImagePixels = 300'000'000;
 enum class ImageFormat { jpeg, png, webp, tiff, gif, bmp };
 
 // Starts libvips once per process: operation cache off, every loader blocked
-// but the six that the program needs.
-void start_image_library(const char* program_name);
+// but the six that the program needs. Called on first need, not at program
+// start: it takes a noticeable part of a second, which a window or a run of
+// plain copies should not wait for.
+void start_image_library(const char* program_name = "tobelin");
 
 // Identifies the format from the first bytes; throws ImageError otherwise.
 ImageFormat sniff_image_format(std::string_view bytes);

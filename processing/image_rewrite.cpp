@@ -128,6 +128,7 @@ long long scaled_height(int width, int height, int target_width)
 
 std::string rewrite_image(std::string_view src_bytes, const RewriteSettings& settings)
 {
+    start_image_library();
     ImageFormat format = sniff_image_format(src_bytes);
     VImage image = open_image(src_bytes, format);
     const int width = image.width();

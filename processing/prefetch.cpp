@@ -1,5 +1,7 @@
 #include "processing/prefetch.h"
 
+#include <sys/stat.h>
+
 #include "processing/file_copy.h"
 #include "processing/file_writer.h"
 #include "processing/image_loading.h"
@@ -9,11 +11,20 @@
 namespace tobelin {
 
 Prefetcher::Prefetcher(const std::vector<std::string>& file_paths, std::optional<int> target_width,
-                       int quality_val, bool convert_to_webp, int workers, int ahead)
+                       int quality_val, bool convert_to_webp, int workers, int ahead,
+                       size_t waiting_bytes_limit)
     : paths_(file_paths), target_width_(target_width), quality_val_(quality_val),
       convert_to_webp_(convert_to_webp), ahead_(static_cast<size_t>(ahead)),
+      waiting_bytes_limit_(waiting_bytes_limit),
       results_(file_paths.size()), claimed_(file_paths.size(), false)
 {
+    for (const std::string& path : paths_) {
+        struct stat info {};
+        if (!is_image_file(path))
+            image_sizes_.push_back(-1);
+        else
+            image_sizes_.push_back(stat(path.c_str(), &info) == 0 ? info.st_size : 0);
+    }
     for (int i = 0; i < workers; ++i)
         threads_.emplace_back(&Prefetcher::work, this);
 }
@@ -27,12 +38,18 @@ Prefetcher::~Prefetcher()
     changed_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
-    vips_thread_shutdown();
 }
 
-bool Prefetcher::claimable() const
+std::optional<size_t> Prefetcher::pick() const
 {
-    return next_ < paths_.size() && next_ < consumed_ + ahead_;
+    std::optional<size_t> best;
+    size_t end = std::min(paths_.size(), consumed_ + ahead_);
+    if (waiting_bytes_ >= waiting_bytes_limit_)
+        end = std::min(end, consumed_ + 1);
+    for (size_t i = consumed_; i < end; ++i)
+        if (image_sizes_[i] >= 0 && !claimed_[i] && (!best || image_sizes_[i] > image_sizes_[*best]))
+            best = i;
+    return best;
 }
 
 void Prefetcher::work()
@@ -41,14 +58,10 @@ void Prefetcher::work()
         size_t index;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || claimable(); });
+            changed_.wait(lock, [this] { return stopping_ || pick(); });
             if (stopping_)
                 break;
-            index = next_++;
-            while (index < paths_.size() && !is_image_file(paths_[index]))
-                index = next_++;
-            if (index >= paths_.size())
-                continue;
+            index = *pick();
             claimed_[index] = true;
         }
         Rewritten result;
@@ -64,12 +77,21 @@ void Prefetcher::work()
         }
         {
             std::lock_guard lock(mutex_);
-            if (index >= consumed_)
+            if (index >= consumed_) {
+                waiting_bytes_ += result.bytes ? result.bytes->size() : 0;
                 results_[index] = std::move(result);
+            }
         }
         changed_.notify_all();
     }
     vips_thread_shutdown();
+}
+
+void Prefetcher::drop(size_t index)
+{
+    if (results_[index] && results_[index]->bytes)
+        waiting_bytes_ -= results_[index]->bytes->size();
+    results_[index].reset();
 }
 
 Rewritten Prefetcher::take(size_t index)
@@ -77,12 +99,13 @@ Rewritten Prefetcher::take(size_t index)
     std::unique_lock lock(mutex_);
     if (index > consumed_) {
         for (size_t i = consumed_; i < index; ++i)
-            results_[i].reset();
+            drop(i);
         consumed_ = index;
         changed_.notify_all();
     }
-    changed_.wait(lock, [&] { return results_[index].has_value() || (!claimed_[index] && next_ > index); });
-    Rewritten result = results_[index] ? std::move(*results_[index]) : Rewritten{};
+    changed_.wait(lock, [&] { return results_[index].has_value(); });
+    Rewritten result = std::move(*results_[index]);
+    waiting_bytes_ -= result.bytes ? result.bytes->size() : 0;
     results_[index].reset();
     consumed_ = index + 1;
     changed_.notify_all();
@@ -93,7 +116,7 @@ void Prefetcher::skip(size_t index)
 {
     std::lock_guard lock(mutex_);
     for (size_t i = consumed_; i <= index && i < results_.size(); ++i)
-        results_[i].reset();
+        drop(i);
     if (index + 1 > consumed_)
         consumed_ = index + 1;
     changed_.notify_all();

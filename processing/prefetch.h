@@ -18,11 +18,20 @@ struct Rewritten {
     std::string failure;               // its description otherwise
 };
 
+// Finished results wait in memory for their turn; beyond this many bytes
+// only the entry that the run waits for may start. Scaled photos are a few
+// hundred kilobytes; unscaled ones can be tens of megabytes.
+inline constexpr size_t kWaitingBytesLimit = 64 << 20;
+
 class Prefetcher {
 public:
-    // `ahead` bounds how many finished results may wait in memory.
+    // `ahead` bounds how many entries from the run's current one on may be
+    // in hand; a byte budget bounds the finished results waiting in memory.
+    // Within that window the largest file goes first, so that a big photo
+    // near the end of the list does not finish alone on one core.
     Prefetcher(const std::vector<std::string>& file_paths, std::optional<int> target_width,
-               int quality_val, bool convert_to_webp, int workers, int ahead);
+               int quality_val, bool convert_to_webp, int workers, int ahead,
+               size_t waiting_bytes_limit = kWaitingBytesLimit);
     ~Prefetcher();
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
@@ -36,20 +45,23 @@ public:
 
 private:
     void work();
-    bool claimable() const;
+    std::optional<size_t> pick() const;
+    void drop(size_t index);
 
     const std::vector<std::string>& paths_;
     std::optional<int> target_width_;
     int quality_val_;
     bool convert_to_webp_;
     size_t ahead_;
+    size_t waiting_bytes_limit_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::optional<Rewritten>> results_;
     std::vector<bool> claimed_;
-    size_t next_ = 0;      // next entry a worker may claim
-    size_t consumed_ = 0;  // entries before this one are done with
+    std::vector<long long> image_sizes_;  // -1 for entries that are not images
+    size_t consumed_ = 0;                 // entries before this one are done with
+    size_t waiting_bytes_ = 0;            // encoded bytes held in results_
     bool stopping_ = false;
     std::mutex bmp_;       // ImageMagick decodes one BMP at a time
     std::vector<std::thread> threads_;

@@ -1,11 +1,13 @@
 #include "processing/processing_run.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 
 #include "processing/file_writer.h"
+#include "processing/image_loading.h"
 #include "processing/output_names.h"
 #include "processing/path_text.h"
 #include "processing/prefetch.h"
@@ -93,9 +95,13 @@ void run_processing(const std::vector<std::string>& file_paths, RunView& view,
 
         // Images are decoded, scaled and encoded ahead on every core; this
         // loop still writes them one by one, in list order, at their turn.
-        const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const bool any_image = std::any_of(file_paths.begin(), file_paths.end(), is_image_file);
+        if (any_image)
+            start_image_library();
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int workers = any_image ? cores : 0;
         Prefetcher prefetch(file_paths, target_width, quality_val, convert_to_webp, workers,
-                            2 * workers);
+                            8 * cores);
 
         for (int p = 0; p < total_files; ++p) {
             const std::string& src_path = file_paths[p];

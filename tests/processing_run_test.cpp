@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "processing/prefetch.h"
 #include "processing/processing_run.h"
 #include "tests/test_support.h"
 
@@ -304,6 +305,34 @@ TEST_F(Overlap, FailureAtAnEntryLeavesTheLaterOnesUnwrittenThoughEncoded)
     EXPECT_EQ(view.status, "処理中... (3/6): p2.jpg");
     EXPECT_EQ(view.value, 2);
     EXPECT_TRUE(view.last().starts_with("error "));
+}
+
+TEST_F(Overlap, EachOutputComesFromItsOwnEntryThoughBiggerFilesGoFirst)
+{
+    // Later entries are bigger files, so workers take them before earlier ones.
+    for (int i = 0; i < 6; ++i)
+        test::write_file(paths[i], test::encode_picture(test::make_picture(400 + i, 300 + 200 * i), ".jpg"));
+    Recorder view;
+    view.name = "n";
+    run(paths, view);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(test::load_picture((dir.path() / kFolder / ("n-" + std::to_string(i + 1) + ".jpg")).string())
+                      .width(),
+                  400 + i);
+}
+
+TEST_F(Overlap, FullMemoryBudgetStillLetsTheAwaitedEntryStart)
+{
+    // With every result over budget only the entry taken next may start;
+    // the run must still get every entry, in order.
+    Prefetcher prefetch(paths, std::nullopt, 90, false, 2, 8, /*waiting_bytes_limit=*/1);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        Rewritten result = prefetch.take(i);
+        ASSERT_TRUE(result.bytes) << result.failure;
+        std::string copy = dir / "check.jpg";
+        test::write_file(copy, *result.bytes);
+        EXPECT_EQ(test::load_picture(copy).width(), 400 + static_cast<int>(i));
+    }
 }
 
 TEST_F(Overlap, SameOutputNameIsStillWrittenInListOrder)

@@ -1,0 +1,28 @@
+#include "processing/huge_pages.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace tobelin {
+
+void restart_with_huge_pages(char** argv)
+{
+    const char* name = "GLIBC_TUNABLES";
+    const char* current = std::getenv(name);
+    const std::string before = current ? current : "";
+    if (before.find("glibc.malloc.hugetlb") != std::string::npos)
+        return;
+    const std::string tunable = "glibc.malloc.hugetlb=1";
+    if (setenv(name, (before.empty() ? tunable : before + ":" + tunable).c_str(), 1) != 0)
+        return;
+    execv("/proc/self/exe", argv);
+    // Still here: no /proc. Leave the environment as it was.
+    if (current)
+        setenv(name, before.c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+}  // namespace tobelin
