@@ -1,5 +1,6 @@
 #include "processing/file_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,6 +38,7 @@ public:
     }
 
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
     // Closes and reports the error that close() may give (NFS, full disk).
     int close()
@@ -183,7 +185,7 @@ void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
         fail("Cannot write", dst, error);
 }
 
-std::string read_file_bytes(const std::string& path)
+int open_file_for_reading(const std::string& path)
 {
     FileDescriptor in(open_for_reading(path));
     if (in.get() < 0)
@@ -193,8 +195,22 @@ std::string read_file_bytes(const std::string& path)
         fail("Cannot examine", path, errno);
     if (!S_ISREG(info.st_mode))
         fail("Cannot read", path, EISDIR);
+    return in.release();
+}
+
+std::string read_file_bytes(const std::string& path)
+{
+    return read_file_start(path, std::string::npos);
+}
+
+std::string read_file_start(const std::string& path, size_t limit)
+{
+    FileDescriptor in(open_file_for_reading(path));
+    struct stat info;
+    if (::fstat(in.get(), &info) != 0)
+        fail("Cannot examine", path, errno);
     std::string bytes;
-    bytes.resize(static_cast<size_t>(info.st_size));
+    bytes.resize(std::min(static_cast<size_t>(info.st_size), limit));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::read(in.get(), bytes.data() + done, bytes.size() - done);

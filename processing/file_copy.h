@@ -26,4 +26,11 @@ void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
 // Reads a whole file.
 std::string read_file_bytes(const std::string& path);
 
+// Reads at most `limit` bytes from the start of a file.
+std::string read_file_start(const std::string& path, size_t limit);
+
+// Opens a regular file for reading, leaving its access time as it was where
+// the system lets us; the caller closes the descriptor.
+int open_file_for_reading(const std::string& path);
+
 }  // namespace tobelin

@@ -87,9 +87,8 @@ void write_output_file(const std::string& src_path, const DestinationPath& dst_p
     std::optional<std::string> encoded;
     std::string failure;
     try {
-        std::string source = read_file_bytes(src_path);
         encoded = rewrite_image(
-            source, {std::string(target_ext), target_width, quality_val, convert_to_webp});
+            ImageFile(src_path), {std::string(target_ext), target_width, quality_val, convert_to_webp});
     } catch (...) {
         failure = describe_current_exception();
     }

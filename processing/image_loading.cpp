@@ -2,6 +2,9 @@
 
 #include <mutex>
 #include <string>
+#include <unistd.h>
+
+#include "processing/file_copy.h"
 
 namespace tobelin {
 namespace {
@@ -9,6 +12,19 @@ namespace {
 bool starts_with(std::string_view bytes, std::string_view magic)
 {
     return bytes.substr(0, magic.size()) == magic;
+}
+
+vips::VOption* load_options(ImageFormat format, int shrink)
+{
+    // A damaged file fails rather than becoming a half-grey picture.
+    auto* options = vips::VImage::option()
+                        ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                        ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+    if (shrink > 1 && format == ImageFormat::jpeg)
+        options->set("shrink", shrink);
+    if (shrink > 1 && format == ImageFormat::webp)
+        options->set("scale", 1.0 / shrink);
+    return options;
 }
 
 }  // namespace
@@ -23,9 +39,11 @@ void start_image_library(const char* program_name)
         // Parallelism comes from working on several files at once.
         vips_concurrency_set(1);
         vips_operation_block_set("VipsForeignLoad", TRUE);
-        for (const char* loader : {"VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer",
-                                   "VipsForeignLoadWebpBuffer", "VipsForeignLoadTiffBuffer",
-                                   "VipsForeignLoadNsgifBuffer", "VipsForeignLoadMagickBuffer"})
+        for (const char* loader :
+             {"VipsForeignLoadJpegSource", "VipsForeignLoadPngSource", "VipsForeignLoadWebpSource",
+              "VipsForeignLoadTiffSource", "VipsForeignLoadNsgifSource", "VipsForeignLoadJpegBuffer",
+              "VipsForeignLoadPngBuffer", "VipsForeignLoadWebpBuffer", "VipsForeignLoadTiffBuffer",
+              "VipsForeignLoadNsgifBuffer", "VipsForeignLoadMagickBuffer"})
             vips_operation_block_set(loader, FALSE);
     });
 }
@@ -55,20 +73,11 @@ bool can_shrink_on_load(ImageFormat format)
     return format == ImageFormat::jpeg || format == ImageFormat::webp;
 }
 
+
 vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink)
 {
     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
-    auto options = [&] {
-        // A damaged file fails rather than becoming a half-grey picture.
-        auto* o = vips::VImage::option()
-                      ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                      ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
-        if (shrink > 1 && format == ImageFormat::jpeg)
-            o->set("shrink", shrink);
-        if (shrink > 1 && format == ImageFormat::webp)
-            o->set("scale", 1.0 / shrink);
-        return o;
-    };
+    auto options = [&] { return load_options(format, shrink); };
     try {
         vips::VImage image;
         switch (format) {
@@ -88,6 +97,41 @@ vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink)
         vips_area_unref(VIPS_AREA(blob));
         throw;
     }
+}
+
+ImageFile::ImageFile(std::string path)
+    // Every signature that sniff_image_format knows lies in the first 32 bytes.
+    : path_(std::move(path)), format_(sniff_image_format(read_file_start(path_, 32)))
+{
+    if (format_ == ImageFormat::bmp)
+        bmp_bytes_ = read_file_bytes(path_);
+}
+
+vips::VImage ImageFile::open(int shrink) const
+{
+    if (format_ == ImageFormat::bmp)
+        return open_image(bmp_bytes_, format_, shrink);
+    // libvips keeps a duplicate of the descriptor for as long as it reads.
+    int fd = open_file_for_reading(path_);
+    vips::VSource source = [&] {
+        try {
+            return vips::VSource::new_from_descriptor(fd);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }();
+    ::close(fd);
+    auto* options = load_options(format_, shrink);
+    switch (format_) {
+    case ImageFormat::jpeg: return vips::VImage::jpegload_source(source, options);
+    case ImageFormat::png: return vips::VImage::pngload_source(source, options);
+    case ImageFormat::webp: return vips::VImage::webpload_source(source, options);
+    case ImageFormat::tiff: return vips::VImage::tiffload_source(source, options);
+    case ImageFormat::gif: return vips::VImage::gifload_source(source, options);
+    case ImageFormat::bmp: break;
+    }
+    throw ImageError("No loader for this format");
 }
 
 void check_image_size(uint64_t width, uint64_t height)

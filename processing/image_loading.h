@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include <vips/vips8>
@@ -38,6 +39,26 @@ bool can_shrink_on_load(ImageFormat format);
 // `shrink` > 1 asks the loader for a reduced decode; only formats that can
 // shrink on load accept it.
 vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink = 1);
+
+// An image file, opened by the loader of its format. The loader reads the
+// file piece by piece as it decodes, so a large photo is never held in
+// memory whole; only BMP is, since its loader reads from memory alone.
+class ImageFile {
+public:
+    // Reads the first bytes to learn the format; throws ImageError when the
+    // file is none of the six, FileError when it cannot be read.
+    explicit ImageFile(std::string path);
+
+    ImageFormat format() const { return format_; }
+
+    // Each call reads the file anew; `shrink` as for open_image.
+    vips::VImage open(int shrink = 1) const;
+
+private:
+    std::string path_;
+    ImageFormat format_;
+    std::string bmp_bytes_;
+};
 
 // Throws ImageError when width x height exceeds kMaxImagePixels.
 void check_image_size(uint64_t width, uint64_t height);

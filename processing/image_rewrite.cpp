@@ -126,11 +126,11 @@ long long scaled_height(int width, int height, int target_width)
     return product >= 9.0e18 ? static_cast<long long>(9.0e18) : static_cast<long long>(product);
 }
 
-std::string rewrite_image(std::string_view src_bytes, const RewriteSettings& settings)
+std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings)
 {
     start_image_library();
-    ImageFormat format = sniff_image_format(src_bytes);
-    VImage image = open_image(src_bytes, format);
+    const ImageFormat format = file.format();
+    VImage image = file.open();
     const int width = image.width();
     const int height = image.height();
     check_image_size(width, height);
@@ -147,7 +147,7 @@ std::string rewrite_image(std::string_view src_bytes, const RewriteSettings& set
                          ? shrink_on_load(width, height, target_width, new_height)
                          : 1;
         if (shrink > 1)
-            image = open_image(src_bytes, format, shrink);
+            image = file.open(shrink);
         image = scale_to(image, target_width, static_cast<int>(new_height));
     }
     return encode(without_location(image), settings);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "processing/image_loading.h"
+
 namespace tobelin {
 
 struct RewriteSettings {
@@ -20,8 +22,8 @@ struct RewriteSettings {
 // double precision, truncated toward zero.
 long long scaled_height(int width, int height, int target_width);
 
-// Returns the encoded output; throws ImageError, vips::VError or
-// std::bad_alloc on any failure.
-std::string rewrite_image(std::string_view src_bytes, const RewriteSettings& settings);
+// Returns the encoded output of `file`; throws ImageError, FileError,
+// vips::VError or std::bad_alloc on any failure.
+std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings);
 
 }  // namespace tobelin

@@ -66,12 +66,12 @@ void Prefetcher::work()
         }
         Rewritten result;
         try {
-            std::string source = read_file_bytes(paths_[index]);
+            const ImageFile file(paths_[index]);
             std::unique_lock<std::mutex> one_bmp(bmp_, std::defer_lock);
-            if (sniff_image_format(source) == ImageFormat::bmp)
+            if (file.format() == ImageFormat::bmp)
                 one_bmp.lock();
             std::string ext = target_extension(paths_[index], convert_to_webp_);
-            result.bytes = rewrite_image(source, {ext, target_width_, quality_val_, convert_to_webp_});
+            result.bytes = rewrite_image(file, {ext, target_width_, quality_val_, convert_to_webp_});
         } catch (...) {
             result.failure = describe_current_exception();
         }
