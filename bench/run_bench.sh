@@ -15,14 +15,32 @@ if [[ ! -d $data/photos ]]; then
   (cd $data/pkg && apt-get download mate-backgrounds >/dev/null)
   dpkg-deb -x $data/pkg/mate-backgrounds_*.deb $data/pkg/root
   find $data/pkg/root -iname '*.jpg' -size +500k -exec cp {} $data/photos/ \;
-  # PNG photographs with alpha, made from the same pictures.
-  mkdir -p $data/png
-  for f in $(ls $data/photos/*.jpg | head -4); do
-    convert "$f" -alpha set -channel A -evaluate set 80% "$data/png/$(basename "${f%.jpg}").png"
-  done
-  mkdir -p $data/small
-  for i in $(seq 1000); do head -c 2000 /dev/urandom > $data/small/file$i.dat; done
 fi
+if [[ ! -d $data/png ]]; then
+  # PNG photographs with alpha, made from the same pictures.
+  mkdir -p $data/png.part
+  for f in $(ls $data/photos/*.jpg | head -4); do
+    convert "$f" -alpha set -channel A -evaluate set 80% "$data/png.part/$(basename "${f%.jpg}").png"
+  done
+  mv $data/png.part $data/png
+fi
+if [[ ! -d $data/reduced ]]; then
+  # Photographs smaller than the target width, to be enlarged.
+  mkdir -p $data/reduced.part
+  for f in $(ls $data/photos/*.jpg | head -4); do
+    convert "$f" -resize 960x -quality 95 "$data/reduced.part/$(basename "$f")"
+  done
+  mv $data/reduced.part $data/reduced
+fi
+if [[ ! -d $data/small ]]; then
+  mkdir -p $data/small.part
+  for i in $(seq 1000); do head -c 2000 /dev/urandom > $data/small.part/file$i.dat; done
+  mv $data/small.part $data/small
+fi
+
+# Tobelin runs as scripts/run.sh starts it: with huge pages already asked
+# for, so it does not start itself a second time for them.
+tuned=(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,11 +73,6 @@ run_tool() {
   echo "$name $t $((m / 1024))"
 }
 
-tobelin_cmd() { # width quality mode
-  local w=$1 q=$2 mode=$3
-  bash -c 'build/bench/bench_run "$@"' _ "$w" "$q" "$mode" "$work"/in/*
-}
-
 table=$results/table.md
 echo "| Job | Tool | Median wall time (s) | Ratio to vipsthumbnail | Peak RSS (MiB) | RSS ratio |" > $table
 echo "|---|---|---|---|---|---|" >> $table
@@ -68,7 +81,7 @@ job() {
   local label=$1 inputs=$2 ext=$3 vips_suffix=$4 mode=$5 im_args=$6
   local lines=()
   lines+=("$(run_tool vipsthumbnail "$inputs" bash -c "vipsthumbnail --size 800x100000 --no-rotate -o '$work/out/%s$vips_suffix' $work/in/*")")
-  lines+=("$(run_tool Tobelin "$inputs" bash -c "build/bench/bench_run 800 90 $mode $work/in/*")")
+  lines+=("$(run_tool Tobelin "$inputs" "${tuned[@]}" bash -c "build/bench/bench_run 800 90 $mode $work/in/*")")
   lines+=("$(run_tool mogrify "$inputs" bash -c "mogrify -path $work/out -filter Lanczos -resize 800x $im_args $work/in/*")")
   read -r _ base_t base_m <<< "${lines[0]}"
   for l in "${lines[@]}"; do
@@ -84,20 +97,13 @@ job "PNG+alpha→JPEG" $data/png .jpg ".jpg[Q=90]" keep "-quality 90 -format jpg
 
 # Copying small non-images.
 read -r _ cp_t cp_m < <(run_tool cp $data/small bash -c "cp --preserve=timestamps,mode $work/in/* $work/out/")
-read -r _ tb_t tb_m < <(run_tool Tobelin $data/small bash -c "build/bench/bench_run 800 90 keep $work/in/*")
+read -r _ tb_t tb_m < <(run_tool Tobelin $data/small "${tuned[@]}" bash -c "build/bench/bench_run 800 90 keep $work/in/*")
 printf '| 1000 small files (copy) | cp | %s | – | %s | – |\n' "$cp_t" "$cp_m" >> $table
 printf '| 1000 small files (copy) | Tobelin | %s | %.2f × cp | %s | – |\n' "$tb_t" "$(echo "$tb_t / $cp_t" | bc -l)" "$tb_m" >> $table
 
-# Quality: PSNR of each tool's JPEG against ImageMagick's full-resolution
-# Lanczos reduction, per file.
-echo >> $table
-echo "| Photo | Tobelin PSNR (dB) | vipsthumbnail PSNR (dB) | mogrify PSNR (dB) |" >> $table
-echo "|---|---|---|---|" >> $table
-rm -rf "$work/in" "$work/q"; mkdir -p "$work/q/vt" "$work/q/im"; cp -r $data/photos "$work/in"
-build/bench/bench_run 800 90 keep "$work"/in/* 2>/dev/null
-vipsthumbnail --size 800x100000 --no-rotate -o "$work/q/vt/%s.jpg[Q=90]" "$work"/in/*.jpg
-mogrify -path "$work/q/im" -filter Lanczos -resize 800x -quality 90 "$work"/in/*.jpg
-tb_dir=$(ls -d "$work"/in/Processed_* | head -1)
+# Quality: PSNR of each tool's output against ImageMagick's Lanczos resize of
+# the full-resolution decode, per file, for a reduction to 800 and an
+# enlargement to 1600.
 # The reference is made at each output's own size: heights differ by one
 # where a tool rounds instead of truncating.
 psnr() { # output source
@@ -106,10 +112,39 @@ psnr() { # output source
   convert "$2" -filter Lanczos -resize "$size!" "$work/ref.png"
   compare -metric PSNR "$1" "$work/ref.png" null: 2>&1 | awk '{print $1}' || true
 }
-for f in "$work"/in/*.jpg; do
-  base=$(basename "$f")
-  tb_name=$(echo "${base%.*}" | tr 'A-Z ' 'a-z-').jpg
-  printf '| %s | %s | %s | %s |\n' "$base" "$(psnr "$tb_dir/$tb_name" "$f")" \
-    "$(psnr "$work/q/vt/${base%.*}.jpg" "$f")" "$(psnr "$work/q/im/$base" "$f")" >> $table
-done
+quality_table() { # title inputs width
+  local title=$1 inputs=$2 width=$3
+  echo >> $table
+  echo "| $title | Tobelin PSNR (dB) | vipsthumbnail PSNR (dB) | mogrify PSNR (dB) |" >> $table
+  echo "|---|---|---|---|" >> $table
+  rm -rf "$work/in" "$work/q"; mkdir -p "$work/q/vt" "$work/q/im"; cp -r "$inputs" "$work/in"
+  "${tuned[@]}" build/bench/bench_run "$width" 90 keep "$work"/in/* 2>/dev/null
+  vipsthumbnail --size "${width}x100000" --no-rotate -o "$work/q/vt/%s.jpg[Q=90]" "$work"/in/*.jpg
+  mogrify -path "$work/q/im" -filter Lanczos -resize "${width}x" -quality 90 "$work"/in/*.jpg
+  local tb_dir base tb_name
+  tb_dir=$(ls -d "$work"/in/Processed_* | head -1)
+  for f in "$work"/in/*.jpg; do
+    base=$(basename "$f")
+    tb_name=$(echo "${base%.*}" | tr 'A-Z ' 'a-z-').jpg
+    printf '| %s | %s | %s | %s |\n' "$base" "$(psnr "$tb_dir/$tb_name" "$f")" \
+      "$(psnr "$work/q/vt/${base%.*}.jpg" "$f")" "$(psnr "$work/q/im/$base" "$f")" >> $table
+  done
+}
+quality_table "Reduced to 800" $data/photos 800
+quality_table "Enlarged from 960 to 1600" $data/reduced 1600
+
+# Time from start to the main window on the screen, under Xvfb: as
+# scripts/run.sh starts the program, and started directly, when it starts
+# itself once more for huge pages.
+window_times() {
+  for _ in $(seq 5); do build/bench/window_start build/tobelin; done | median
+}
+export -f window_times median
+echo >> $table
+echo "| Window on screen after start | Median of 5 (s) |" >> $table
+echo "|---|---|" >> $table
+printf '| started by scripts/run.sh | %s |\n' \
+  "$("${tuned[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c window_times)" >> $table
+printf '| started directly | %s |\n' \
+  "$(xvfb-run -a -s "-screen 0 1280x1024x24" bash -c window_times)" >> $table
 cat $table
