@@ -1,5 +1,7 @@
 // Drives the processing run without a window, through the same core that
 // "処理実行" uses: bench_run WIDTH QUALITY webp|keep FILE...
+// Prints the run's own seconds, without the program's start-up, to stderr.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -47,6 +49,9 @@ int main(int argc, char** argv)
     SilentView view(argv[1], std::string(argv[2]) + "%",
                     std::string(argv[3]) == "webp" ? "WebPに変換" : "元の形式のまま");
     std::vector<std::string> files(argv + 4, argv + argc);
+    const auto start = std::chrono::steady_clock::now();
     tobelin::run_processing(files, view);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::cerr << "run seconds: " << took.count() << "\n";
     return 0;
 }

@@ -57,25 +57,28 @@ measure() {
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # Runs one tool ROUNDS times on a fresh copy of the inputs; prints median
-# seconds and the largest peak RSS in MiB.
+# seconds, the largest peak RSS in MiB, and the median seconds of Tobelin's
+# run alone, without its start-up ("–" for other tools).
 run_tool() {
   local name=$1 inputs=$2; shift 2
-  local times=() peaks=()
+  local times=() peaks=() runs=()
   for _ in $(seq "$rounds"); do
     rm -rf "$work/in" "$work/out"; mkdir -p "$work/out"; cp -r "$inputs" "$work/in"
     sync
     read -r t m < <(measure "$@")
     times+=("$t"); peaks+=("$m")
+    runs+=($(sed -n 's/^run seconds: //p' "$work/stderr"))
   done
-  local t m
+  local t m r=–
   t=$(printf '%s\n' "${times[@]}" | median)
   m=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
-  echo "$name $t $((m / 1024))"
+  [[ ${#runs[@]} -gt 0 ]] && r=$(printf '%.2f' "$(printf '%s\n' "${runs[@]}" | median)")
+  echo "$name $t $((m / 1024)) $r"
 }
 
 table=$results/table.md
-echo "| Job | Tool | Median wall time (s) | Ratio to vipsthumbnail | Peak RSS (MiB) | RSS ratio |" > $table
-echo "|---|---|---|---|---|---|" >> $table
+echo "| Job | Tool | Median wall time (s) | Ratio to vipsthumbnail | Peak RSS (MiB) | RSS ratio | Run alone (s) |" > $table
+echo "|---|---|---|---|---|---|---|" >> $table
 
 job() {
   local label=$1 inputs=$2 ext=$3 vips_suffix=$4 mode=$5 im_args=$6
@@ -83,11 +86,11 @@ job() {
   lines+=("$(run_tool vipsthumbnail "$inputs" bash -c "vipsthumbnail --size 800x100000 --no-rotate -o '$work/out/%s$vips_suffix' $work/in/*")")
   lines+=("$(run_tool Tobelin "$inputs" "${tuned[@]}" bash -c "build/bench/bench_run 800 90 $mode $work/in/*")")
   lines+=("$(run_tool mogrify "$inputs" bash -c "mogrify -path $work/out -filter Lanczos -resize 800x $im_args $work/in/*")")
-  read -r _ base_t base_m <<< "${lines[0]}"
+  read -r _ base_t base_m _ <<< "${lines[0]}"
   for l in "${lines[@]}"; do
-    read -r tool t m <<< "$l"
-    printf '| %s | %s | %s | %.2f | %s | %.2f |\n' "$label" "$tool" "$t" \
-      "$(echo "$t / $base_t" | bc -l)" "$m" "$(echo "$m / $base_m" | bc -l)" >> $table
+    read -r tool t m r <<< "$l"
+    printf '| %s | %s | %s | %.2f | %s | %.2f | %s |\n' "$label" "$tool" "$t" \
+      "$(echo "$t / $base_t" | bc -l)" "$m" "$(echo "$m / $base_m" | bc -l)" "$r" >> $table
   done
 }
 
@@ -96,10 +99,11 @@ job "JPEG→WebP" $data/photos .webp ".webp[Q=90]" webp "-quality 90 -format web
 job "PNG+alpha→JPEG" $data/png .jpg ".jpg[Q=90]" keep "-quality 90 -format jpg -background white -flatten"
 
 # Copying small non-images.
-read -r _ cp_t cp_m < <(run_tool cp $data/small bash -c "cp --preserve=timestamps,mode $work/in/* $work/out/")
-read -r _ tb_t tb_m < <(run_tool Tobelin $data/small "${tuned[@]}" bash -c "build/bench/bench_run 800 90 keep $work/in/*")
-printf '| 1000 small files (copy) | cp | %s | – | %s | – |\n' "$cp_t" "$cp_m" >> $table
-printf '| 1000 small files (copy) | Tobelin | %s | %.2f × cp | %s | – |\n' "$tb_t" "$(echo "$tb_t / $cp_t" | bc -l)" "$tb_m" >> $table
+read -r _ cp_t cp_m _ < <(run_tool cp $data/small bash -c "cp --preserve=timestamps,mode $work/in/* $work/out/")
+read -r _ tb_t tb_m tb_r < <(run_tool Tobelin $data/small "${tuned[@]}" bash -c "build/bench/bench_run 800 90 keep $work/in/*")
+printf '| 1000 small files (copy) | cp | %s | – | %s | – | – |\n' "$cp_t" "$cp_m" >> $table
+printf '| 1000 small files (copy) | Tobelin | %s | %.2f × cp | %s | – | %s (%.2f × cp) |\n' "$tb_t" \
+  "$(echo "$tb_t / $cp_t" | bc -l)" "$tb_m" "$tb_r" "$(echo "$tb_r / $cp_t" | bc -l)" >> $table
 
 # Quality: PSNR of each tool's output against ImageMagick's Lanczos resize of
 # the full-resolution decode, per file, for a reduction to 800 and an
@@ -137,14 +141,12 @@ quality_table "Enlarged from 960 to 1600" $data/reduced 1600
 # scripts/run.sh starts the program, and started directly, when it starts
 # itself once more for huge pages.
 window_times() {
-  for _ in $(seq 5); do build/bench/window_start build/tobelin; done | median
+  "$@" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+    'for _ in 1 2 3 4 5; do build/bench/window_start build/tobelin; done' | median
 }
-export -f window_times median
 echo >> $table
 echo "| Window on screen after start | Median of 5 (s) |" >> $table
 echo "|---|---|" >> $table
-printf '| started by scripts/run.sh | %s |\n' \
-  "$("${tuned[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c window_times)" >> $table
-printf '| started directly | %s |\n' \
-  "$(xvfb-run -a -s "-screen 0 1280x1024x24" bash -c window_times)" >> $table
+printf '| started by scripts/run.sh | %s |\n' "$(window_times "${tuned[@]}")" >> $table
+printf '| started directly | %s |\n' "$(window_times)" >> $table
 cat $table

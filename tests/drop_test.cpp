@@ -76,11 +76,10 @@ TEST_F(Drop, RealDragFromAnotherProgramOntoTheList)
     ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
 
     auto drag_to = [&](int x, int y) {
-        return test::Process({"xdotool", "mousemove", "800", "150", "sleep", "0.3", "mousedown",
-                              "1", "sleep", "0.2", "mousemove", "790", "160", "sleep", "0.2",
-                              "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3",
-                              "mousemove", std::to_string(x + 3), std::to_string(y + 3), "sleep",
-                              "0.5", "mouseup", "1"});
+        std::vector<std::string> argv = {"xdotool"};
+        for (std::string& word : test::drag_from_source_to(x, y))
+            argv.push_back(std::move(word));
+        return test::Process(argv);
     };
 
     // Onto the label that invites dropping: refused.

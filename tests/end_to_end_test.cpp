@@ -54,9 +54,7 @@ TEST_F(EndToEnd, WholeJobThroughTheRealWindow)
     Process source(source_command);
     ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
     auto [lx, ly] = at(app->listbox, 100, 80);
-    input({"mousemove", "800", "150", "sleep", "0.3", "mousedown", "1", "sleep", "0.2", "mousemove",
-           "790", "160", "sleep", "0.2", "mousemove", lx, ly, "sleep", "0.3", "mousemove",
-           std::to_string(std::stoi(lx) + 3), ly, "sleep", "0.5", "mouseup", "1"});
+    input(test::drag_from_source_to(std::stoi(lx), std::stoi(ly)));
     ASSERT_TRUE(pump_until([&] { return app->paths().size() == files.size(); }));
     EXPECT_EQ(app->paths(), files);
 

@@ -199,6 +199,14 @@ std::string file_uri(const std::string& path)
     return uri;
 }
 
+std::vector<std::string> drag_from_source_to(int x, int y)
+{
+    return {"mousemove", "800", "150", "sleep", "0.3", "mousedown", "1", "sleep", "0.2",
+            "mousemove", "790", "160", "sleep", "0.2", "mousemove", std::to_string(x),
+            std::to_string(y), "sleep", "0.3", "mousemove", std::to_string(x + 3),
+            std::to_string(y + 3), "sleep", "0.5", "mouseup", "1"};
+}
+
 bool window_exists(const std::string& title)
 {
     Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});

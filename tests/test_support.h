@@ -71,6 +71,12 @@ private:
 // The file:// URI of a path, percent-encoded as file managers write it.
 std::string file_uri(const std::string& path);
 
+// The xdotool words of a real drag from the window of tests/drag_source.tcl
+// (at 700,100 on the screen) to (x, y): press, a first small move that
+// starts the drag, the move to the target, a wiggle there so that the
+// target sees the pointer over it, release.
+std::vector<std::string> drag_from_source_to(int x, int y);
+
 // Whether a window of that (ASCII) title is on the X display.
 bool window_exists(const std::string& title);
 
