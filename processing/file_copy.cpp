@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "processing/file_descriptor.h"
 #include "processing/path_text.h"
 
 namespace tobelin {
@@ -17,48 +18,6 @@ namespace {
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error)
 {
     throw FileError(what + " '" + path + "': " + std::strerror(error));
-}
-
-// Owns one descriptor, so that every path out of a function closes it.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-    // Closes and reports the error that close() may give (NFS, full disk).
-    int close()
-    {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-// Reading a source leaves its access time as it was where the system lets us.
-int open_for_reading(const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd;
 }
 
 // The output name is one name inside the output folder: it never reaches
@@ -183,48 +142,6 @@ void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
     write_all(out.get(), bytes.data(), bytes.size(), dst);
     if (int error = out.close())
         fail("Cannot write", dst, error);
-}
-
-int open_file_for_reading(const std::string& path)
-{
-    FileDescriptor in(open_for_reading(path));
-    if (in.get() < 0)
-        fail("Cannot open", path, errno);
-    struct stat info;
-    if (::fstat(in.get(), &info) != 0)
-        fail("Cannot examine", path, errno);
-    if (!S_ISREG(info.st_mode))
-        fail("Cannot read", path, EISDIR);
-    return in.release();
-}
-
-std::string read_file_bytes(const std::string& path)
-{
-    return read_file_start(path, std::string::npos);
-}
-
-std::string read_file_start(const std::string& path, size_t limit)
-{
-    FileDescriptor in(open_file_for_reading(path));
-    struct stat info;
-    if (::fstat(in.get(), &info) != 0)
-        fail("Cannot examine", path, errno);
-    std::string bytes;
-    bytes.resize(std::min(static_cast<size_t>(info.st_size), limit));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(in.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot read", path, errno);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    return bytes;
 }
 
 }  // namespace tobelin

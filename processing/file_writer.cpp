@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "processing/file_copy.h"
-#include "processing/image_rewrite.h"
+#include "processing/image_library.h"
 
 namespace tobelin {
 namespace {
@@ -87,8 +87,8 @@ void write_output_file(const std::string& src_path, const DestinationPath& dst_p
     std::optional<std::string> encoded;
     std::string failure;
     try {
-        encoded = rewrite_image(
-            ImageFile(src_path), {std::string(target_ext), target_width, quality_val, convert_to_webp});
+        encoded = rewrite_image_file(
+            src_path, {std::string(target_ext), target_width, quality_val, convert_to_webp});
     } catch (...) {
         failure = describe_current_exception();
     }

@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "processing/file_copy.h"
+#include "processing/file_reading.h"
 
 namespace tobelin {
 namespace {

@@ -9,12 +9,9 @@
 
 #include <vips/vips8>
 
-namespace tobelin {
+#include "processing/image_library.h"
 
-class ImageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace tobelin {
 
 // The largest decoded or scaled image that is attempted, in pixels: a few
 // bytes may declare gigapixels, and a 300 MP panorama is already rare.
@@ -23,9 +20,7 @@ inline constexpr uint64_t kMaxImagePixels = 300'000'000;
 enum class ImageFormat { jpeg, png, webp, tiff, gif, bmp };
 
 // Starts libvips once per process: operation cache off, every loader blocked
-// but the six that the program needs. Called on first need, not at program
-// start: it takes a noticeable part of a second, which a window or a run of
-// plain copies should not wait for.
+// but the six that the program needs.
 void start_image_library(const char* program_name = "tobelin");
 
 // Identifies the format from the first bytes; throws ImageError otherwise.

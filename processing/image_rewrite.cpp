@@ -128,7 +128,6 @@ long long scaled_height(int width, int height, int target_width)
 
 std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings)
 {
-    start_image_library();
     const ImageFormat format = file.format();
     VImage image = file.open();
     const int width = image.width();

@@ -11,13 +11,6 @@
 
 namespace tobelin {
 
-struct RewriteSettings {
-    std::string target_ext;
-    std::optional<int> target_width;
-    int quality_val = 90;
-    bool convert_to_webp = false;
-};
-
 // The height for `target_width`: the ratio first, the product second, both in
 // double precision, truncated toward zero.
 long long scaled_height(int width, int height, int target_width);

@@ -4,8 +4,7 @@
 
 #include "processing/file_copy.h"
 #include "processing/file_writer.h"
-#include "processing/image_loading.h"
-#include "processing/image_rewrite.h"
+#include "processing/image_library.h"
 #include "processing/output_names.h"
 
 namespace tobelin {
@@ -66,12 +65,8 @@ void Prefetcher::work()
         }
         Rewritten result;
         try {
-            const ImageFile file(paths_[index]);
-            std::unique_lock<std::mutex> one_bmp(bmp_, std::defer_lock);
-            if (file.format() == ImageFormat::bmp)
-                one_bmp.lock();
             std::string ext = target_extension(paths_[index], convert_to_webp_);
-            result.bytes = rewrite_image(file, {ext, target_width_, quality_val_, convert_to_webp_});
+            result.bytes = rewrite_image_file(paths_[index], {ext, target_width_, quality_val_, convert_to_webp_});
         } catch (...) {
             result.failure = describe_current_exception();
         }
@@ -84,7 +79,7 @@ void Prefetcher::work()
         }
         changed_.notify_all();
     }
-    vips_thread_shutdown();
+    end_image_thread();
 }
 
 void Prefetcher::drop(size_t index)

@@ -63,7 +63,6 @@ private:
     size_t consumed_ = 0;                 // entries before this one are done with
     size_t waiting_bytes_ = 0;            // encoded bytes held in results_
     bool stopping_ = false;
-    std::mutex bmp_;       // ImageMagick decodes one BMP at a time
     std::vector<std::thread> threads_;
 };
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "processing/file_writer.h"
-#include "processing/image_loading.h"
+#include "processing/image_library.h"
 #include "processing/output_names.h"
 #include "processing/path_text.h"
 #include "processing/prefetch.h"
@@ -97,7 +97,7 @@ void run_processing(const std::vector<std::string>& file_paths, RunView& view,
         // loop still writes them one by one, in list order, at their turn.
         const bool any_image = std::any_of(file_paths.begin(), file_paths.end(), is_image_file);
         if (any_image)
-            start_image_library();
+            load_image_library();
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         const int workers = any_image ? cores : 0;
         Prefetcher prefetch(file_paths, target_width, quality_val, convert_to_webp, workers,

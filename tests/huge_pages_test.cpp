@@ -1,22 +1,9 @@
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
-namespace {
+#include "tests/test_support.h"
 
-// Runs the helper under `env` (a shell prefix of fixed test text) with two
-// arguments and returns what it printed.
-std::string run_helper(const std::string& env)
-{
-    std::string command = env + " " SHOW_RESTART " 'a b' 'ü'";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    EXPECT_TRUE(pipe && pclose(pipe) == 0) << command;
-    return output;
-}
+namespace {
 
 TEST(HugePages, RestartAddsTheTunableAndKeepsArgumentsAndOtherTunables)
 {
@@ -29,7 +16,9 @@ TEST(HugePages, RestartAddsTheTunableAndKeepsArgumentsAndOtherTunables)
         {"env GLIBC_TUNABLES=glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(run_helper(c.env), c.tunables + "\na b\nü\n") << c.env;
+        EXPECT_EQ(tobelin::test::output_of(c.env + " " SHOW_RESTART " 'a b' 'ü'"),
+                  c.tunables + "\na b\nü\n")
+            << c.env;
 }
 
 }  // namespace

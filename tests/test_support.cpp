@@ -1,5 +1,7 @@
 #include "tests/test_support.h"
 
+#include <cstdio>
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -197,6 +199,18 @@ std::string file_uri(const std::string& path)
         }
     }
     return uri;
+}
+
+std::string output_of(const std::string& shell_command)
+{
+    FILE* pipe = popen(shell_command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    EXPECT_TRUE(pipe && pclose(pipe) == 0) << shell_command;
+    return output;
 }
 
 std::vector<std::string> drag_from_source_to(int x, int y)

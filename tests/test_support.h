@@ -68,6 +68,11 @@ private:
     int status_ = -1;
 };
 
+// What a shell command of fixed test text prints on standard output, and
+// standard error when the command itself sends it there (2>&1). Fails the
+// test when the command does not exit with 0.
+std::string output_of(const std::string& shell_command);
+
 // The file:// URI of a path, percent-encoded as file managers write it.
 std::string file_uri(const std::string& path);
 

@@ -1,0 +1,71 @@
+#include "processing/file_reading.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "processing/file_descriptor.h"
+
+namespace tobelin {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int error)
+{
+    throw FileError(what + " '" + path + "': " + std::strerror(error));
+}
+
+}  // namespace
+
+int open_for_reading(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+int open_file_for_reading(const std::string& path)
+{
+    FileDescriptor in(open_for_reading(path));
+    if (in.get() < 0)
+        fail("Cannot open", path, errno);
+    struct stat info;
+    if (::fstat(in.get(), &info) != 0)
+        fail("Cannot examine", path, errno);
+    if (!S_ISREG(info.st_mode))
+        fail("Cannot read", path, EISDIR);
+    return in.release();
+}
+
+std::string read_file_bytes(const std::string& path)
+{
+    return read_file_start(path, std::string::npos);
+}
+
+std::string read_file_start(const std::string& path, size_t limit)
+{
+    FileDescriptor in(open_file_for_reading(path));
+    struct stat info;
+    if (::fstat(in.get(), &info) != 0)
+        fail("Cannot examine", path, errno);
+    std::string bytes;
+    bytes.resize(std::min(static_cast<size_t>(info.st_size), limit));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(in.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot read", path, errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace tobelin

@@ -1,0 +1,44 @@
+#include "processing/image_library.h"
+
+#include <dlfcn.h>
+
+namespace tobelin {
+namespace {
+
+const ImageFunctions& image_functions()
+{
+    // A failed load throws out of the initialiser, so the next call tries again.
+    static const ImageFunctions* loaded = [] {
+        // Found through the program's run path, beside the build's programs.
+        void* library = dlopen("libtobelin_images.so", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            throw ImageError(std::string("Cannot load the image library: ") + dlerror());
+        auto get = reinterpret_cast<const ImageFunctions* (*)()>(
+            dlsym(library, "tobelin_image_functions"));
+        if (!get)
+            throw ImageError(std::string("Not the image library: ") + dlerror());
+        const ImageFunctions* functions = get();
+        functions->start();
+        return functions;
+    }();
+    return *loaded;
+}
+
+}  // namespace
+
+void load_image_library()
+{
+    image_functions();
+}
+
+std::string rewrite_image_file(const std::string& path, const RewriteSettings& settings)
+{
+    return image_functions().rewrite_file(path, settings);
+}
+
+void end_image_thread()
+{
+    image_functions().end_thread();
+}
+
+}  // namespace tobelin

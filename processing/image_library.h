@@ -1,0 +1,45 @@
+// The image code, libvips and the hundred libraries under it, is a library of
+// its own (libtobelin_images.so), loaded when a run first meets an image:
+// the window, and a run of plain copies, start without waiting for it.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tobelin {
+
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RewriteSettings {
+    std::string target_ext;
+    std::optional<int> target_width;
+    int quality_val = 90;
+    bool convert_to_webp = false;
+};
+
+// Loads the image library and starts libvips, once per process; throws
+// ImageError when it cannot. Call it before any thread uses the two below.
+void load_image_library();
+
+// Decodes, scales and encodes the image file at `path` in memory and returns
+// the encoded output; throws ImageError, FileError, vips::VError or
+// std::bad_alloc on any failure.
+std::string rewrite_image_file(const std::string& path, const RewriteSettings& settings);
+
+// Frees what libvips keeps for the calling thread, before the thread ends.
+void end_image_thread();
+
+// What the library hands over when loaded.
+struct ImageFunctions {
+    void (*start)();
+    std::string (*rewrite_file)(const std::string& path, const RewriteSettings& settings);
+    void (*end_thread)();
+};
+
+}  // namespace tobelin
+
+extern "C" const tobelin::ImageFunctions* tobelin_image_functions();
