@@ -24,6 +24,13 @@ if [[ ! -d $data/png ]]; then
   done
   mv $data/png.part $data/png
 fi
+if [[ ! -d $data/png-named-jpg ]]; then
+  # Tobelin keeps each file's extension, so it writes a JPEG when the name
+  # says .jpg: the same PNG files under such names.
+  mkdir -p $data/png-named-jpg.part
+  for f in $data/png/*.png; do cp "$f" "$data/png-named-jpg.part/$(basename "${f%.png}").jpg"; done
+  mv $data/png-named-jpg.part $data/png-named-jpg
+fi
 if [[ ! -d $data/reduced ]]; then
   # Photographs smaller than the target width, to be enlarged.
   mkdir -p $data/reduced.part
@@ -37,10 +44,6 @@ if [[ ! -d $data/small ]]; then
   for i in $(seq 1000); do head -c 2000 /dev/urandom > $data/small.part/file$i.dat; done
   mv $data/small.part $data/small
 fi
-
-# Tobelin runs as scripts/run.sh starts it: with huge pages already asked
-# for, so it does not start itself a second time for them.
-tuned=(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -80,11 +83,11 @@ table=$results/table.md
 echo "| Job | Tool | Median wall time (s) | Ratio to vipsthumbnail | Peak RSS (MiB) | RSS ratio | Run alone (s) |" > $table
 echo "|---|---|---|---|---|---|---|" >> $table
 
-job() {
-  local label=$1 inputs=$2 ext=$3 vips_suffix=$4 mode=$5 im_args=$6
+job() { # label inputs ext vips_suffix mode im_args [Tobelin's inputs]
+  local label=$1 inputs=$2 ext=$3 vips_suffix=$4 mode=$5 im_args=$6 tobelin_inputs=${7:-$2}
   local lines=()
   lines+=("$(run_tool vipsthumbnail "$inputs" bash -c "vipsthumbnail --size 800x100000 --no-rotate -o '$work/out/%s$vips_suffix' $work/in/*")")
-  lines+=("$(run_tool Tobelin "$inputs" "${tuned[@]}" bash -c "build/bench/bench_run 800 90 $mode $work/in/*")")
+  lines+=("$(run_tool Tobelin "$tobelin_inputs" bash -c "build/bench/bench_run 800 90 $mode $work/in/*")")
   lines+=("$(run_tool mogrify "$inputs" bash -c "mogrify -path $work/out -filter Lanczos -resize 800x $im_args $work/in/*")")
   read -r _ base_t base_m _ <<< "${lines[0]}"
   for l in "${lines[@]}"; do
@@ -96,11 +99,12 @@ job() {
 
 job "JPEG→JPEG" $data/photos .jpg ".jpg[Q=90]" keep "-quality 90"
 job "JPEG→WebP" $data/photos .webp ".webp[Q=90]" webp "-quality 90 -format webp"
-job "PNG+alpha→JPEG" $data/png .jpg ".jpg[Q=90]" keep "-quality 90 -format jpg -background white -flatten"
+job "PNG+alpha→JPEG" $data/png .jpg ".jpg[Q=90]" keep "-quality 90 -format jpg -background white -flatten" \
+  $data/png-named-jpg
 
 # Copying small non-images.
 read -r _ cp_t cp_m _ < <(run_tool cp $data/small bash -c "cp --preserve=timestamps,mode $work/in/* $work/out/")
-read -r _ tb_t tb_m tb_r < <(run_tool Tobelin $data/small "${tuned[@]}" bash -c "build/bench/bench_run 800 90 keep $work/in/*")
+read -r _ tb_t tb_m tb_r < <(run_tool Tobelin $data/small bash -c "build/bench/bench_run 800 90 keep $work/in/*")
 printf '| 1000 small files (copy) | cp | %s | – | %s | – | – |\n' "$cp_t" "$cp_m" >> $table
 printf '| 1000 small files (copy) | Tobelin | %s | %.2f × cp | %s | – | %s (%.2f × cp) |\n' "$tb_t" \
   "$(echo "$tb_t / $cp_t" | bc -l)" "$tb_m" "$tb_r" "$(echo "$tb_r / $cp_t" | bc -l)" >> $table
@@ -122,7 +126,7 @@ quality_table() { # title inputs width
   echo "| $title | Tobelin PSNR (dB) | vipsthumbnail PSNR (dB) | mogrify PSNR (dB) |" >> $table
   echo "|---|---|---|---|" >> $table
   rm -rf "$work/in" "$work/q"; mkdir -p "$work/q/vt" "$work/q/im"; cp -r "$inputs" "$work/in"
-  "${tuned[@]}" build/bench/bench_run "$width" 90 keep "$work"/in/* 2>/dev/null
+  build/bench/bench_run "$width" 90 keep "$work"/in/* 2>/dev/null
   vipsthumbnail --size "${width}x100000" --no-rotate -o "$work/q/vt/%s.jpg[Q=90]" "$work"/in/*.jpg
   mogrify -path "$work/q/im" -filter Lanczos -resize "${width}x" -quality 90 "$work"/in/*.jpg
   local tb_dir base tb_name
@@ -137,16 +141,10 @@ quality_table() { # title inputs width
 quality_table "Reduced to 800" $data/photos 800
 quality_table "Enlarged from 960 to 1600" $data/reduced 1600
 
-# Time from start to the main window on the screen, under Xvfb: as
-# scripts/run.sh starts the program, and started directly, when it starts
-# itself once more for huge pages.
-window_times() {
-  "$@" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-    'for _ in 1 2 3 4 5; do build/bench/window_start build/tobelin; done' | median
-}
+# Time from start to the main window on the screen, under Xvfb.
 echo >> $table
 echo "| Window on screen after start | Median of 5 (s) |" >> $table
 echo "|---|---|" >> $table
-printf '| started by scripts/run.sh | %s |\n' "$(window_times "${tuned[@]}")" >> $table
-printf '| started directly | %s |\n' "$(window_times)" >> $table
+printf '| tobelin | %s |\n' "$(xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+  'for _ in 1 2 3 4 5; do build/bench/window_start build/tobelin; done' | median)" >> $table
 cat $table

@@ -89,13 +89,19 @@ std::string take_blob(VipsBlob* blob)
     return bytes;
 }
 
+bool is_jpeg_target(const RewriteSettings& settings)
+{
+    return !settings.convert_to_webp &&
+           (settings.target_ext == ".jpg" || settings.target_ext == ".jpeg");
+}
+
 std::string encode(VImage image, const RewriteSettings& settings)
 {
     const std::string& ext = settings.target_ext;
     if (settings.convert_to_webp)
         return take_blob(image.webpsave_buffer(
             VImage::option()->set("Q", settings.quality_val)->set("effort", 4)));
-    if (ext == ".jpg" || ext == ".jpeg") {
+    if (is_jpeg_target(settings)) {
         if (is_rgba(image))
             image = flatten_onto_white(image);
         // Other layouts with alpha are flattened by the encoder itself.
@@ -147,6 +153,11 @@ std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings
                          : 1;
         if (shrink > 1)
             image = file.open(shrink);
+        // The JPEG is flattened anyway, and flattening is linear: done first,
+        // the scaling works on three 8-bit bands instead of four
+        // premultiplied floats, in half the time and memory.
+        if (is_jpeg_target(settings) && is_rgba(image))
+            image = flatten_onto_white(image);
         image = scale_to(image, target_width, static_cast<int>(new_height));
     }
     return encode(without_location(image), settings);
