@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "processing/huge_pages.h"
+#include "processing/malloc_tuning.h"
 #include "processing/processing_run.h"
 
 namespace {
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: bench_run WIDTH QUALITY webp|keep FILE...\n";
         return 2;
     }
-    tobelin::restart_with_huge_pages(argv);
+    tobelin::tune_malloc_for_images(argv);
     SilentView view(argv[1], std::string(argv[2]) + "%",
                     std::string(argv[3]) == "webp" ? "WebPに変換" : "元の形式のまま");
     std::vector<std::string> files(argv + 4, argv + argc);

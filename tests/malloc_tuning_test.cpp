@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(HugePages, RestartAddsTheTunableAndKeepsArgumentsAndOtherTunables)
+TEST(MallocTuning, RestartAddsTheTunableAndKeepsArgumentsAndOtherTunables)
 {
     struct Case {
         std::string env, tunables;

@@ -1,11 +1,13 @@
-#include "processing/huge_pages.h"
+#include "processing/malloc_tuning.h"
 
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 
 #include <unistd.h>
 
 namespace tobelin {
+namespace {
 
 void restart_with_huge_pages(char** argv)
 {
@@ -23,6 +25,16 @@ void restart_with_huge_pages(char** argv)
         setenv(name, before.c_str(), 1);
     else
         unsetenv(name);
+}
+
+}  // namespace
+
+void tune_malloc_for_images(char** argv)
+{
+    restart_with_huge_pages(argv);
+    mallopt(M_ARENA_MAX, 1);
+    // The largest threshold glibc accepts on 64-bit systems.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 }  // namespace tobelin
