@@ -1,6 +1,5 @@
 #include "processing/file_copy.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -16,6 +16,21 @@ namespace {
     throw FileError(what + " '" + path + "': " + std::strerror(error));
 }
 
+// Opens a regular file and tells its size.
+FileDescriptor open_regular_file(const std::string& path, off_t& size)
+{
+    FileDescriptor in(open_for_reading(path));
+    if (in.get() < 0)
+        fail("Cannot open", path, errno);
+    struct stat info;
+    if (::fstat(in.get(), &info) != 0)
+        fail("Cannot examine", path, errno);
+    if (!S_ISREG(info.st_mode))
+        fail("Cannot read", path, EISDIR);
+    size = info.st_size;
+    return in;
+}
+
 }  // namespace
 
 int open_for_reading(const std::string& path)
@@ -28,15 +43,8 @@ int open_for_reading(const std::string& path)
 
 int open_file_for_reading(const std::string& path)
 {
-    FileDescriptor in(open_for_reading(path));
-    if (in.get() < 0)
-        fail("Cannot open", path, errno);
-    struct stat info;
-    if (::fstat(in.get(), &info) != 0)
-        fail("Cannot examine", path, errno);
-    if (!S_ISREG(info.st_mode))
-        fail("Cannot read", path, EISDIR);
-    return in.release();
+    off_t size;
+    return open_regular_file(path, size).release();
 }
 
 std::string read_file_bytes(const std::string& path)
@@ -46,12 +54,10 @@ std::string read_file_bytes(const std::string& path)
 
 std::string read_file_start(const std::string& path, size_t limit)
 {
-    FileDescriptor in(open_file_for_reading(path));
-    struct stat info;
-    if (::fstat(in.get(), &info) != 0)
-        fail("Cannot examine", path, errno);
+    off_t size;
+    FileDescriptor in = open_regular_file(path, size);
     std::string bytes;
-    bytes.resize(std::min(static_cast<size_t>(info.st_size), limit));
+    bytes.resize(std::min(static_cast<size_t>(size), limit));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::read(in.get(), bytes.data() + done, bytes.size() - done);

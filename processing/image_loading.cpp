@@ -103,14 +103,14 @@ ImageFile::ImageFile(std::string path)
     // Every signature that sniff_image_format knows lies in the first 32 bytes.
     : path_(std::move(path)), format_(sniff_image_format(read_file_start(path_, 32)))
 {
-    if (format_ == ImageFormat::bmp)
-        bmp_bytes_ = read_file_bytes(path_);
 }
 
 vips::VImage ImageFile::open(int shrink) const
 {
-    if (format_ == ImageFormat::bmp)
+    if (format_ == ImageFormat::bmp) {
+        bmp_bytes_ = read_file_bytes(path_);
         return open_image(bmp_bytes_, format_, shrink);
+    }
     // libvips keeps a duplicate of the descriptor for as long as it reads.
     int fd = open_file_for_reading(path_);
     vips::VSource source = [&] {

@@ -52,7 +52,9 @@ public:
 private:
     std::string path_;
     ImageFormat format_;
-    std::string bmp_bytes_;
+    // BMP's loader reads from memory only; read at open(), which for BMP
+    // happens once, and kept as long as the image may read from it.
+    mutable std::string bmp_bytes_;
 };
 
 // Throws ImageError when width x height exceeds kMaxImagePixels.

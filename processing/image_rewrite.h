@@ -3,9 +3,7 @@
 // rewrite leaves nothing at the destination.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "processing/image_loading.h"
 

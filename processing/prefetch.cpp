@@ -1,6 +1,7 @@
 #include "processing/prefetch.h"
 
 #include <sys/stat.h>
+#include <utility>
 
 #include "processing/file_copy.h"
 #include "processing/file_writer.h"
@@ -82,11 +83,12 @@ void Prefetcher::work()
     end_image_thread();
 }
 
-void Prefetcher::drop(size_t index)
+std::optional<Rewritten> Prefetcher::release(size_t index)
 {
-    if (results_[index] && results_[index]->bytes)
-        waiting_bytes_ -= results_[index]->bytes->size();
-    results_[index].reset();
+    std::optional<Rewritten> result = std::exchange(results_[index], std::nullopt);
+    if (result && result->bytes)
+        waiting_bytes_ -= result->bytes->size();
+    return result;
 }
 
 Rewritten Prefetcher::take(size_t index)
@@ -94,14 +96,12 @@ Rewritten Prefetcher::take(size_t index)
     std::unique_lock lock(mutex_);
     if (index > consumed_) {
         for (size_t i = consumed_; i < index; ++i)
-            drop(i);
+            release(i);
         consumed_ = index;
         changed_.notify_all();
     }
     changed_.wait(lock, [&] { return results_[index].has_value(); });
-    Rewritten result = std::move(*results_[index]);
-    waiting_bytes_ -= result.bytes ? result.bytes->size() : 0;
-    results_[index].reset();
+    Rewritten result = std::move(*release(index));
     consumed_ = index + 1;
     changed_.notify_all();
     return result;
@@ -111,7 +111,7 @@ void Prefetcher::skip(size_t index)
 {
     std::lock_guard lock(mutex_);
     for (size_t i = consumed_; i <= index && i < results_.size(); ++i)
-        drop(i);
+        release(i);
     if (index + 1 > consumed_)
         consumed_ = index + 1;
     changed_.notify_all();

@@ -46,7 +46,8 @@ public:
 private:
     void work();
     std::optional<size_t> pick() const;
-    void drop(size_t index);
+    // Hands over the result of `index`, if any, and forgets it.
+    std::optional<Rewritten> release(size_t index);
 
     const std::vector<std::string>& paths_;
     std::optional<int> target_width_;
