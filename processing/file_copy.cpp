@@ -110,12 +110,8 @@ void copy_bytes(int from, int to, off_t size, const std::string& src, const std:
 void copy_file_with_times(const std::string& src_path, const DestinationPath& dst_path)
 {
     std::string dst = checked_destination(dst_path);
-    FileDescriptor src(open_for_reading(src_path));
-    if (src.get() < 0)
-        fail("Cannot open", src_path, errno);
     struct stat info;
-    if (::fstat(src.get(), &info) != 0)
-        fail("Cannot examine", src_path, errno);
+    FileDescriptor src = open_source(src_path, info);
     if (S_ISDIR(info.st_mode))
         fail("Cannot copy", src_path, EISDIR);
 

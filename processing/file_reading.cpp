@@ -19,12 +19,8 @@ namespace {
 // Opens a regular file and tells its size.
 FileDescriptor open_regular_file(const std::string& path, off_t& size)
 {
-    FileDescriptor in(open_for_reading(path));
-    if (in.get() < 0)
-        fail("Cannot open", path, errno);
     struct stat info;
-    if (::fstat(in.get(), &info) != 0)
-        fail("Cannot examine", path, errno);
+    FileDescriptor in = open_source(path, info);
     if (!S_ISREG(info.st_mode))
         fail("Cannot read", path, EISDIR);
     size = info.st_size;
@@ -33,12 +29,16 @@ FileDescriptor open_regular_file(const std::string& path, off_t& size)
 
 }  // namespace
 
-int open_for_reading(const std::string& path)
+FileDescriptor open_source(const std::string& path, struct stat& info)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd;
+    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME));
+    if (in.get() < 0 && errno == EPERM)
+        in = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        fail("Cannot open", path, errno);
+    if (::fstat(in.get(), &info) != 0)
+        fail("Cannot examine", path, errno);
+    return in;
 }
 
 int open_file_for_reading(const std::string& path)

@@ -3,6 +3,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+
+#include "processing/file_descriptor.h"
 
 namespace tobelin {
 
@@ -12,8 +15,8 @@ public:
 };
 
 // Opens `path` for reading, leaving its access time as it was where the
-// system lets us; returns -1 with errno set when it cannot.
-int open_for_reading(const std::string& path);
+// system lets us, and examines what it opened into `info`.
+FileDescriptor open_source(const std::string& path, struct stat& info);
 
 // Reads a whole regular file.
 std::string read_file_bytes(const std::string& path);
