@@ -23,12 +23,8 @@ namespace {
 // another folder, whatever the base name held.
 std::string checked_destination(const DestinationPath& dst_path)
 {
-    const std::string& name = dst_path.file_name;
-    bool has_separator = false;
-    for (char c : name)
-        has_separator = has_separator || is_path_separator(c);
-    if (name.empty() || name == "." || name == ".." || has_separator)
-        throw FileError("Invalid file name '" + name + "' in the output folder");
+    if (!is_name_inside_folder(dst_path.file_name))
+        throw FileError("Invalid file name '" + dst_path.file_name + "' in the output folder");
     return dst_path.text();
 }
 

@@ -8,23 +8,26 @@ bool is_ascii_letter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-size_t drive_length(std::string_view path)
+size_t drive_length(std::string_view path, PathStyle style)
 {
-    return path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':' ? 2 : 0;
+    return style == PathStyle::windows && path.size() >= 2 && is_ascii_letter(path[0]) &&
+                   path[1] == ':'
+               ? 2
+               : 0;
 }
 
 }  // namespace
 
-bool is_path_separator(char c)
+bool is_path_separator(char c, PathStyle style)
 {
-    return c == '/' || c == '\\';
+    return c == '/' || (style == PathStyle::windows && c == '\\');
 }
 
-std::string file_name_of(std::string_view path)
+std::string file_name_of(std::string_view path, PathStyle style)
 {
-    size_t start = drive_length(path);
+    size_t start = drive_length(path, style);
     for (size_t i = path.size(); i > start; --i) {
-        if (is_path_separator(path[i - 1])) {
+        if (is_path_separator(path[i - 1], style)) {
             start = i;
             break;
         }
@@ -32,12 +35,12 @@ std::string file_name_of(std::string_view path)
     return std::string(path.substr(start));
 }
 
-std::string folder_part_of(std::string_view path)
+std::string folder_part_of(std::string_view path, PathStyle style)
 {
-    size_t drive = drive_length(path);
+    size_t drive = drive_length(path, style);
     size_t last = std::string_view::npos;
     for (size_t i = path.size(); i > drive; --i) {
-        if (is_path_separator(path[i - 1])) {
+        if (is_path_separator(path[i - 1], style)) {
             last = i - 1;
             break;
         }
@@ -46,20 +49,30 @@ std::string folder_part_of(std::string_view path)
         return "";
     std::string_view head = path.substr(0, last + 1);
     size_t end = head.size();
-    while (end > drive && is_path_separator(head[end - 1]))
+    while (end > drive && is_path_separator(head[end - 1], style))
         --end;
     if (end == drive)
         return std::string(head);  // only a root remains: keep its separators
     return std::string(head.substr(0, end));
 }
 
-std::string join_path(std::string_view folder, std::string_view name)
+std::string join_path(std::string_view folder, std::string_view name, PathStyle style)
 {
     std::string joined(folder);
-    if (!joined.empty() && !is_path_separator(joined.back()))
-        joined += '/';
+    if (!joined.empty() && !is_path_separator(joined.back(), style))
+        joined += style == PathStyle::windows ? '\\' : '/';
     joined += name;
     return joined;
+}
+
+bool is_name_inside_folder(std::string_view name, PathStyle style)
+{
+    if (name.empty() || name == "." || name == ".." || drive_length(name, style) > 0)
+        return false;
+    for (char c : name)
+        if (c == '\0' || is_path_separator(c, style))
+            return false;
+    return true;
 }
 
 }  // namespace tobelin

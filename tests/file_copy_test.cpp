@@ -68,8 +68,9 @@ TEST(FileCopy, NamesThatWouldLeaveTheOutputFolderAreRefused)
     std::filesystem::create_directories(dir.path() / "out" / "Trip");
     std::string out = dir / "out";
     test::write_file(dir / "src.txt", "data");
-    for (const char* name : {"../escape-1.txt", "Trip/Day-1.txt", "..\\x-1.txt", "a\\b-1.txt",
-                             "", ".", ".."}) {
+    const std::vector<std::string> names = {"../escape-1.txt", "Trip/Day-1.txt", "", ".", "..",
+                                            std::string("x\0y.txt", 7)};
+    for (const std::string& name : names) {
         EXPECT_THROW(copy_file_with_times(dir / "src.txt", destination_path(out, name)), FileError)
             << name;
         EXPECT_THROW(write_file_bytes(destination_path(out, name), "x", dir / "src.txt"), FileError)

@@ -266,22 +266,28 @@ TEST(Writer, SourceImageIsOnlyRead)
     EXPECT_EQ(test::loader_of(dir / "q.webp"), "webp");
 }
 
-TEST(Writer, OutputNamesHoldingSeparatorsCreateNothingAnywhere)
+TEST(Writer, OnlyNamesLeadingOutOfTheFolderAreRefused)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "out" / "Trip");
     test::write_file(dir / "a.jpg", test::encode_picture(test::make_picture(30, 20), ".jpg"));
     test::write_file(dir / "n.txt", "text");
     Writer write{dir / "out"};
-    for (const char* name : {"../escape-1.jpg", "Trip/Day-1.jpg", "..\\escape-2.jpg"}) {
+    for (const char* name : {"../escape-1.jpg", "Trip/Day-1.jpg", "..", "."}) {
         testing::internal::CaptureStdout();
         EXPECT_THROW(write(dir / "a.jpg", name, ".jpg"), std::exception) << name;
         testing::internal::GetCapturedStdout();
     }
     EXPECT_THROW(write(dir / "n.txt", "../escape-3.txt", ".txt"), std::exception);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out" / "Trip"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+
+    // A backslash and a colon are characters of a name here.
+    write(dir / "a.jpg", "..\\C:x-1.jpg", ".jpg");
+    write(dir / "n.txt", "a\\b.txt", ".txt");
+    EXPECT_EQ(test::loader_of(dir / "out/..\\C:x-1.jpg"), "jpeg");
+    EXPECT_EQ(test::read_file(dir / "out/a\\b.txt"), "text");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 3);
 }
 
 int open_descriptors()

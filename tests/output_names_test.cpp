@@ -34,8 +34,9 @@ TEST(AutomaticNaming, GivesTheNamesOfTheExamples)
         {"x..JPG", "x..jpg", "x..webp"},
         {" lead.gif", "-lead.gif", "-lead.webp"},
         {"photo.jpg.txt", "photo.jpg.txt", "photo.jpg.txt"},
-        {"C:\\pics\\Back Slash.Jpeg", "back-slash.jpeg", "back-slash.webp"},
-        {"C:Drive.BMP", "drive.bmp", "drive.webp"},
+        // On this platform a backslash and a colon are characters of a name.
+        {"/pics/C:\\Back Slash.Jpeg", "c:\\back-slash.jpeg", "c:\\back-slash.webp"},
+        {"C:Drive.BMP", "c:drive.bmp", "c:drive.webp"},
         {"/x/\U0001F600 Smile.webp", "\U0001F600-smile.webp", "\U0001F600-smile.webp"},
         {"/x/tab\there.png", "tab\there.png", "tab\there.webp"},
     };
@@ -128,27 +129,64 @@ TEST(ImageTest, LooksAtTheLowerCasedEndOfThePathOnly)
         EXPECT_EQ(is_image_file(path), image) << path;
 }
 
-TEST(PathText, FileNameAndFolderPartUseBothSeparators)
+TEST(PathText, FileNameAndFolderPartByTheRulesOfEachPlatform)
 {
-    const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"C:/pics/a.jpg", "a.jpg", "C:/pics"},
-        {"C:/a.jpg", "a.jpg", "C:/"},
-        {"/pics/a.jpg", "a.jpg", "/pics"},
-        {"/a.jpg", "a.jpg", "/"},
-        {"a.jpg", "a.jpg", ""},
-        {"C:\\pics\\sub\\a.jpg", "a.jpg", "C:\\pics\\sub"},
-        {"/pics//a.jpg", "a.jpg", "/pics"},
-        {"C:a.jpg", "a.jpg", ""},
-        {"rel/dir\\a b.jpg", "a b.jpg", "rel/dir"},
+    const auto posix = PathStyle::posix;
+    const auto windows = PathStyle::windows;
+    struct Case { const char* path; PathStyle style; const char* name; const char* folder; };
+    const Case cases[] = {
+        {"/pics/a.jpg", posix, "a.jpg", "/pics"},
+        {"/a.jpg", posix, "a.jpg", "/"},
+        {"a.jpg", posix, "a.jpg", ""},
+        {"/pics//a.jpg", posix, "a.jpg", "/pics"},
+        {"//a.jpg", posix, "a.jpg", "//"},
+        {"/photos/a\\b.txt", posix, "a\\b.txt", "/photos"},
+        {"C:/pics/a.jpg", posix, "a.jpg", "C:/pics"},
+        {"C:foo.jpg", posix, "C:foo.jpg", ""},
+        {"C:\\pics\\a.jpg", posix, "C:\\pics\\a.jpg", ""},
+        {"rel/dir\\a b.jpg", posix, "dir\\a b.jpg", "rel"},
+        {"C:/pics/a.jpg", windows, "a.jpg", "C:/pics"},
+        {"C:/a.jpg", windows, "a.jpg", "C:/"},
+        {"/pics/a.jpg", windows, "a.jpg", "/pics"},
+        {"/a.jpg", windows, "a.jpg", "/"},
+        {"a.jpg", windows, "a.jpg", ""},
+        {"C:\\pics\\sub\\a.jpg", windows, "a.jpg", "C:\\pics\\sub"},
+        {"/pics//a.jpg", windows, "a.jpg", "/pics"},
+        {"C:a.jpg", windows, "a.jpg", ""},
+        {"C:foo.jpg", windows, "foo.jpg", ""},
+        {"/photos/a\\b.txt", windows, "b.txt", "/photos/a"},
+        {"rel/dir\\a b.jpg", windows, "a b.jpg", "rel/dir"},
     };
-    for (const auto& [path, name, folder] : cases) {
-        EXPECT_EQ(file_name_of(path), name) << path;
-        EXPECT_EQ(folder_part_of(path), folder) << path;
+    for (const auto& c : cases) {
+        const char* style = c.style == posix ? " (posix)" : " (windows)";
+        EXPECT_EQ(file_name_of(c.path, c.style), c.name) << c.path << style;
+        EXPECT_EQ(folder_part_of(c.path, c.style), c.folder) << c.path << style;
     }
-    EXPECT_EQ(join_path("C:/", "P"), "C:/P");
-    EXPECT_EQ(join_path("/pics", "P"), "/pics/P");
-    EXPECT_EQ(join_path("", "P"), "P");
+    EXPECT_EQ(file_name_of("/photos/a\\b.txt"), "a\\b.txt") << "this platform's rules by default";
+
+    struct Join { const char* folder; PathStyle style; const char* joined; };
+    const Join joins[] = {
+        {"/pics", posix, "/pics/P"},        {"/", posix, "/P"},
+        {"", posix, "P"},                   {"C:\\", posix, "C:\\/P"},
+        {"C:/pics", windows, "C:/pics\\P"}, {"C:/", windows, "C:/P"},
+        {"C:\\", windows, "C:\\P"},         {"", windows, "P"},
+    };
+    for (const auto& j : joins)
+        EXPECT_EQ(join_path(j.folder, "P", j.style), j.joined) << j.folder;
     EXPECT_EQ(destination_path("/out", "a.jpg").text(), "/out/a.jpg");
+
+    struct Name { const char* name; bool posix_inside; bool windows_inside; };
+    const Name names[] = {
+        {"a.jpg", true, true},    {"a\\b.jpg", true, false}, {"C:a.jpg", true, false},
+        {"a:b.jpg", true, false}, {"ab:c.jpg", true, true},{"a/b.jpg", false, false},  {"", false, false},
+        {".", false, false},      {"..", false, false},       {"...", true, true},
+        {"..\\x.jpg", true, false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(is_name_inside_folder(n.name, posix), n.posix_inside) << n.name;
+        EXPECT_EQ(is_name_inside_folder(n.name, windows), n.windows_inside) << n.name;
+    }
+    EXPECT_FALSE(is_name_inside_folder(std::string("a\0b", 3))) << "NUL ends the text the system sees";
 }
 
 TEST(UnicodeText, WhiteSpaceIsExactlyTheTwentyNineCharacters)

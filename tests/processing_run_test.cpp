@@ -248,6 +248,21 @@ TEST(Run, OutputFolderBesideTheFirstEntryByItsText)
     fs::current_path(cwd);
 }
 
+TEST(Run, BackslashesAndColonsAreCharactersOfANameHere)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "photos");
+    const std::vector<std::string> paths = {dir / "photos/a\\b.txt", dir / "photos/C:foo.TXT"};
+    test::write_file(paths[0], "ab");
+    test::write_file(paths[1], "foo");
+    Recorder view;
+    run(paths, view);
+    EXPECT_TRUE(view.saw("status 処理中... (1/2): a\\b.txt"));
+    EXPECT_TRUE(view.saw("info 完了|2 個のファイルを処理しました。\n\n保存先:\n" + (dir / "photos/") + kFolder));
+    EXPECT_EQ(names_in(dir.path() / "photos" / kFolder), (std::vector<std::string>{"a\\b.txt", "c:foo.txt"}));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"photos"}));
+}
+
 }  // namespace
 }  // namespace tobelin
 
