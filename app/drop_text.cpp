@@ -1,10 +1,27 @@
 #include "app/drop_text.h"
 
+#include <algorithm>
+
 #include <unicode/utf8.h>
 
 #include "processing/unicode_text.h"
 
 namespace tobelin {
+
+std::string drop_text_of(const std::vector<std::string>& paths)
+{
+    std::string text;
+    for (const std::string& path : paths) {
+        if (!text.empty())
+            text += ' ';
+        const std::u32string chars = decode_utf8(path);
+        if (std::any_of(chars.begin(), chars.end(), is_white_space))
+            text += "{" + path + "}";
+        else
+            text += path;
+    }
+    return text;
+}
 
 std::vector<std::string> parse_dnd_paths(std::string_view drop_text)
 {

@@ -1,5 +1,6 @@
-// The texts that a drop of files delivers: splitting the drop text, and
-// decoding the percent-escapes of file:// URIs.
+// The texts that a drop of files delivers: the drop text made from the
+// dropped paths, splitting it again, and decoding the percent-escapes of
+// file:// URIs.
 #pragma once
 
 #include <string>
@@ -7,6 +8,10 @@
 #include <vector>
 
 namespace tobelin {
+
+// The drop text of these paths: each path that holds white space enclosed in
+// one pair of braces, every other path exactly as it is, joined by spaces.
+std::string drop_text_of(const std::vector<std::string>& paths);
 
 // Every non-overlapping match of "\{.*?\}|\S+" (the dot stopping at a line
 // feed, \s being the 29 white-space characters), with the braces at both ends

@@ -41,10 +41,15 @@ void FileTobelinApp::create_widgets()
     command("::tobelin::select_files", &FileTobelinApp::select_files);
     command("::tobelin::clear_list", &FileTobelinApp::clear_list);
     command("::tobelin::run_process", &FileTobelinApp::run_process);
+    // tkdnd hands over the dropped paths as a Tcl list, quoted by Tcl's
+    // rules; the drop text is made from its elements.
     create_command(interp(), "::tobelin::drop_files", [this](const std::vector<Tcl_Obj*>& args) {
         if (args.size() != 1)
             throw TclError("wrong # args: should be \"drop_files data\"");
-        drop_files(args[0]);
+        std::vector<std::string> dropped;
+        for (const TclObj& path : list_elements(interp(), args[0]))
+            dropped.push_back(utf8_of(path.get()));
+        drop_files(drop_text_of(dropped));
         return TclObj();
     });
 
@@ -149,9 +154,9 @@ void FileTobelinApp::select_files()
         add_file_to_list(utf8_of(path.get()));
 }
 
-void FileTobelinApp::drop_files(Tcl_Obj* drop_text)
+void FileTobelinApp::drop_files(const std::string& drop_text)
 {
-    for (const std::string& path : parse_dnd_paths(utf8_of(drop_text)))
+    for (const std::string& path : parse_dnd_paths(drop_text))
         add_file_to_list(path);
 }
 

@@ -15,7 +15,7 @@ public:
 
     void add_file_to_list(const std::string& path);
     void select_files();
-    void drop_files(Tcl_Obj* drop_text);
+    void drop_files(const std::string& drop_text);
     static std::vector<std::string> parse_dnd_paths(std::string_view drop_text);
     void clear_list();
     void run_process();

@@ -28,15 +28,22 @@ protected:
 const char* const kHostileNames[] = {"[exec touch PWNED].jpg", "$HOME.png", "x\\y.gif",
                                      "semi;colon 'q' \"d\".txt", "\U0001F600 写真.webp"};
 
+// Names that Tcl's list quoting would garble for the split: white space that
+// is not ASCII, and quotes or unbalanced braces without white space.
+const char* const kQuotedNames[] = {"写真\u3000一.jpg", "no\u00A0break.png", "photo\"1\".jpg",
+                                    "a{b.jpg", "a}b.jpg", "}{.txt"};
+
 TEST_F(Drop, HostileNamesAreOnlyNames)
 {
     TempDir dir;
     std::filesystem::current_path(dir.path());
     std::vector<std::string> files;
-    for (const char* name : kHostileNames) {
-        test::write_file(dir / name, "x");
+    for (const char* name : kHostileNames)
         files.push_back(dir / name);
-    }
+    for (const char* name : kQuotedNames)
+        files.push_back(dir / name);
+    for (const std::string& file : files)
+        test::write_file(file, "x");
     drop_through_binding(files);
     EXPECT_EQ(app->paths(), files);
     EXPECT_EQ(listbox_rows(), files);
@@ -55,7 +62,7 @@ TEST_F(Drop, DropTextIsSplitThenEachPathTested)
     // name cannot arrive by drop; its first piece names another file.
     std::string text = "{" + (dir / "a{b}c d.txt") + "} " + (dir / "a.jpg") + " " +
                        (dir / "a.jpg") + " " + (dir / "folder") + " {}";
-    app->drop_files(tcl_text(text).get());
+    app->drop_files(text);
     EXPECT_EQ(app->paths(), (std::vector<std::string>{dir / "a{b", dir / "a.jpg"}));
     // The same name added through the dialog's path arrives whole.
     app->add_file_to_list(dir / "a{b}c d.txt");
@@ -65,8 +72,10 @@ TEST_F(Drop, DropTextIsSplitThenEachPathTested)
 TEST_F(Drop, RealDragFromAnotherProgramOntoTheList)
 {
     TempDir dir;
-    const std::vector<std::string> files = {dir / "my photo.jpg", dir / "写真 一.png",
-                                            dir / "\U0001F600 smile.gif", dir / "café.jpg"};
+    std::vector<std::string> files = {dir / "my photo.jpg", dir / "写真 一.png",
+                                      dir / "\U0001F600 smile.gif", dir / "café.jpg"};
+    for (const char* name : kQuotedNames)
+        files.push_back(dir / name);
     std::vector<std::string> source_command = {"wish", SOURCE_DIR "/tests/drag_source.tcl"};
     for (const std::string& file : files) {
         test::write_file(file, "x");

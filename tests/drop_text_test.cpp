@@ -39,6 +39,32 @@ TEST(ParseDndPaths, SplitsAsTheWorkedExamplesSay)
         EXPECT_EQ(parse_dnd_paths(text), paths) << text;
 }
 
+TEST(DropTextOf, EnclosesExactlyThePathsThatHoldWhiteSpace)
+{
+    const std::pair<Paths, std::string> cases[] = {
+        {{}, ""},
+        {{"/p/a.jpg", "/p/b c.png"}, "/p/a.jpg {/p/b c.png}"},
+        {{"/p/a\u3000b.jpg", "/p/a\u00A0b.jpg", "/p/tab\tx"}, "{/p/a\u3000b.jpg} {/p/a\u00A0b.jpg} {/p/tab\tx}"},
+        {{"/p/photo\"1\".jpg", "/p/a{b.jpg", "/p/a}b.jpg", "/p/$x[y]\\z"},
+         "/p/photo\"1\".jpg /p/a{b.jpg /p/a}b.jpg /p/$x[y]\\z"},
+        {{"/p/\u200Bzero.jpg"}, "/p/\u200Bzero.jpg"},
+    };
+    for (const auto& [paths, text] : cases)
+        EXPECT_EQ(drop_text_of(paths), text) << text;
+}
+
+TEST(DropTextOf, SplitsBackIntoThePathsButForTheLossesOfTheSplit)
+{
+    const Paths whole = {"/p/a.jpg",        "/p/a\u3000b.jpg", "/p/a\u00A0b.jpg", "/p/photo\"1\".jpg",
+                         "/p/a{b.jpg",      "/p/a}b.jpg",       "/p/{x y.jpg",      "/p/\U0001F600 \u5199.png",
+                         "/p/\u2028line.gif", "/p/r\rcr.jpg",   "/p/{draft}.jpg"};
+    EXPECT_EQ(parse_dnd_paths(drop_text_of(whole)), whole);
+    // A closing brace in a path with white space, or at a path's end, cuts it.
+    EXPECT_EQ(parse_dnd_paths(drop_text_of({"/p/a} b.jpg", "/p/c.jpg"})),
+              (Paths{"/p/a", "b.jpg", "/p/c.jpg"}));
+    EXPECT_EQ(parse_dnd_paths(drop_text_of({"/p/draft}", "/p/c.jpg"})), (Paths{"/p/draft", "/p/c.jpg"}));
+}
+
 TEST(UnquoteUri, DecodesEscapesAsUtf8Bytes)
 {
     const std::pair<std::string, std::string> cases[] = {
