@@ -34,7 +34,8 @@ void FileTobelinApp::create_widgets()
 {
     auto command = [this](const char* name, void (FileTobelinApp::*operation)()) {
         create_command(interp(), name, [this, operation](const std::vector<Tcl_Obj*>&) {
-            (this->*operation)();
+            if (!running)
+                (this->*operation)();
             return TclObj();
         });
     };
@@ -46,6 +47,8 @@ void FileTobelinApp::create_widgets()
     create_command(interp(), "::tobelin::drop_files", [this](const std::vector<Tcl_Obj*>& args) {
         if (args.size() != 1)
             throw TclError("wrong # args: should be \"drop_files data\"");
+        if (running)
+            return TclObj();
         std::vector<std::string> dropped;
         for (const TclObj& path : list_elements(interp(), args[0]))
             dropped.push_back(utf8_of(path.get()));
@@ -179,6 +182,11 @@ void FileTobelinApp::clear_list()
 
 void FileTobelinApp::run_process()
 {
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running_now(running);
     WindowRunView view(*this);
     run_processing(file_paths, view);
 }

@@ -24,6 +24,7 @@ public:
     static std::string get_auto_filename(std::string_view stem);
 
     const std::vector<std::string>& paths() const { return file_paths; }
+    bool run_in_progress() const { return running; }
 
     // Widget path names of the seven controls.
     const std::string listbox = ".listbox";
@@ -38,6 +39,10 @@ private:
     void create_widgets();
 
     std::vector<std::string> file_paths;
+    // Set from the press of "処理実行" until the run returns. Its message
+    // boxes run an event loop of their own, and drops and commands that
+    // arrive there are passed over.
+    bool running = false;
 };
 
 }  // namespace tobelin

@@ -1,5 +1,6 @@
 #include "processing/prefetch.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -12,10 +13,10 @@ namespace tobelin {
 
 Prefetcher::Prefetcher(const std::vector<std::string>& file_paths, std::optional<int> target_width,
                        int quality_val, bool convert_to_webp, int workers, int ahead,
-                       size_t waiting_bytes_limit)
+                       size_t waiting_bytes_limit, std::function<void(size_t)> on_rewritten)
     : paths_(file_paths), target_width_(target_width), quality_val_(quality_val),
       convert_to_webp_(convert_to_webp), ahead_(static_cast<size_t>(ahead)),
-      waiting_bytes_limit_(waiting_bytes_limit),
+      waiting_bytes_limit_(waiting_bytes_limit), on_rewritten_(std::move(on_rewritten)),
       results_(file_paths.size()), claimed_(file_paths.size(), false)
 {
     for (const std::string& path : paths_) {
@@ -54,6 +55,7 @@ std::optional<size_t> Prefetcher::pick() const
 
 void Prefetcher::work()
 {
+    pthread_setname_np(pthread_self(), "tobelin-worker");
     for (;;) {
         size_t index;
         {
@@ -71,6 +73,8 @@ void Prefetcher::work()
         } catch (...) {
             result.failure = describe_current_exception();
         }
+        if (on_rewritten_)
+            on_rewritten_(index);
         {
             std::lock_guard lock(mutex_);
             if (index >= consumed_) {

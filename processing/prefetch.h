@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ public:
     // near the end of the list does not finish alone on one core.
     Prefetcher(const std::vector<std::string>& file_paths, std::optional<int> target_width,
                int quality_val, bool convert_to_webp, int workers, int ahead,
-               size_t waiting_bytes_limit = kWaitingBytesLimit);
+               size_t waiting_bytes_limit = kWaitingBytesLimit,
+               std::function<void(size_t index)> on_rewritten = {});
     ~Prefetcher();
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
@@ -55,6 +57,7 @@ private:
     bool convert_to_webp_;
     size_t ahead_;
     size_t waiting_bytes_limit_;
+    std::function<void(size_t index)> on_rewritten_;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -66,8 +66,64 @@ std::optional<int> parse_target_width(const std::string& field_text)
     return value == 0 ? std::nullopt : std::optional<int>(static_cast<int>(value));
 }
 
-void run_processing(const std::vector<std::string>& file_paths, RunView& view,
-                    const std::function<std::time_t()>& now)
+namespace {
+
+struct RunOptions {
+    std::string new_folder_path;
+    std::string custom_base_name;
+    std::optional<int> target_width;
+    int quality_val;
+    bool convert_to_webp;
+};
+
+// Step 7: writes every entry that still exists, in list order; returns how
+// many were written. The workers are gone when it returns, however it ends.
+int write_entries(const std::vector<std::string>& file_paths, const RunOptions& options,
+                  RunView& view, const RunHooks& hooks)
+{
+    const int total_files = static_cast<int>(file_paths.size());
+    int count = 1;
+    int processed_count = 0;
+
+    // Images are decoded, scaled and encoded ahead on every core; this
+    // loop still writes them one by one, in list order, at their turn.
+    const bool any_image = std::any_of(file_paths.begin(), file_paths.end(), is_image_file);
+    if (any_image)
+        load_image_library();
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = any_image ? cores : 0;
+    Prefetcher prefetch(file_paths, options.target_width, options.quality_val,
+                        options.convert_to_webp, workers, 8 * cores, kWaitingBytesLimit,
+                        hooks.on_rewritten);
+
+    for (int p = 0; p < total_files; ++p) {
+        const std::string& src_path = file_paths[p];
+        view.set_status("処理中... (" + std::to_string(p + 1) + "/" + std::to_string(total_files) +
+                        "): " + file_name_of(src_path));
+        view.redraw();
+        if (!anything_exists_at(src_path)) {
+            prefetch.skip(p);
+            continue;
+        }
+        NewFilename named = make_new_filename(src_path, options.custom_base_name,
+                                              options.convert_to_webp, count);
+        DestinationPath dst_path = destination_path(options.new_folder_path, named.new_filename);
+        if (is_image_file(src_path)) {
+            Rewritten rewritten = prefetch.take(p);
+            write_rewritten_output(src_path, dst_path, rewritten.bytes, rewritten.failure);
+        } else {
+            write_output_file(src_path, dst_path, named.target_ext, options.target_width,
+                              options.quality_val, options.convert_to_webp);
+        }
+        ++processed_count;
+        view.set_progress_value(p + 1);
+    }
+    return processed_count;
+}
+
+}  // namespace
+
+void run_processing(std::vector<std::string> file_paths, RunView& view, const RunHooks& hooks)
 {
     if (file_paths.empty()) {
         view.show_warning("警告", "ファイルが選択されていません。");
@@ -75,60 +131,28 @@ void run_processing(const std::vector<std::string>& file_paths, RunView& view,
     }
     std::string failure;
     try {
-        const std::string new_folder_path = create_output_folder(file_paths.front(), now());
-        const std::string custom_base_name = normalize_base_name(view.name_text());
-        std::optional<int> target_width;
+        RunOptions options;
+        options.new_folder_path = create_output_folder(file_paths.front(), hooks.now());
+        options.custom_base_name = normalize_base_name(view.name_text());
         try {
-            target_width = parse_target_width(view.width_text());
+            options.target_width = parse_target_width(view.width_text());
         } catch (const WidthError&) {
             view.show_error("エラー", "横幅には半角数字を入力してください。");
             return;
         }
-        const int quality_val = quality_value(view.quality_text());
-        const bool convert_to_webp = view.format_text() == "WebPに変換";
+        options.quality_val = quality_value(view.quality_text());
+        options.convert_to_webp = view.format_text() == "WebPに変換";
 
         const int total_files = static_cast<int>(file_paths.size());
         view.set_progress_maximum(total_files);
         view.set_progress_value(0);
-        int count = 1;
-        int processed_count = 0;
-
-        // Images are decoded, scaled and encoded ahead on every core; this
-        // loop still writes them one by one, in list order, at their turn.
-        const bool any_image = std::any_of(file_paths.begin(), file_paths.end(), is_image_file);
-        if (any_image)
-            load_image_library();
-        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const int workers = any_image ? cores : 0;
-        Prefetcher prefetch(file_paths, target_width, quality_val, convert_to_webp, workers,
-                            8 * cores);
-
-        for (int p = 0; p < total_files; ++p) {
-            const std::string& src_path = file_paths[p];
-            view.set_status("処理中... (" + std::to_string(p + 1) + "/" +
-                            std::to_string(total_files) + "): " + file_name_of(src_path));
-            view.redraw();
-            if (!anything_exists_at(src_path)) {
-                prefetch.skip(p);
-                continue;
-            }
-            NewFilename named = make_new_filename(src_path, custom_base_name, convert_to_webp, count);
-            DestinationPath dst_path = destination_path(new_folder_path, named.new_filename);
-            if (is_image_file(src_path)) {
-                Rewritten rewritten = prefetch.take(p);
-                write_rewritten_output(src_path, dst_path, rewritten.bytes, rewritten.failure);
-            } else {
-                write_output_file(src_path, dst_path, named.target_ext, target_width, quality_val,
-                                  convert_to_webp);
-            }
-            ++processed_count;
-            view.set_progress_value(p + 1);
-        }
+        const int processed_count = write_entries(file_paths, options, view, hooks);
 
         view.set_status("完了！");
         view.set_progress_value(total_files);
         view.show_info("完了", std::to_string(processed_count) +
-                                   " 個のファイルを処理しました。\n\n保存先:\n" + new_folder_path);
+                                   " 個のファイルを処理しました。\n\n保存先:\n" +
+                                   options.new_folder_path);
         view.clear_list();
         return;
     } catch (...) {

@@ -43,8 +43,18 @@ std::string output_folder_name(std::time_t now);
 struct WidthError {};
 std::optional<int> parse_target_width(const std::string& field_text);
 
-// Runs once over `file_paths`. `now` reads the clock (tests fix it).
-void run_processing(const std::vector<std::string>& file_paths, RunView& view,
-                    const std::function<std::time_t()>& now = [] { return std::time(nullptr); });
+// What tests fix or follow in a run.
+struct RunHooks {
+    std::function<std::time_t()> now = [] { return std::time(nullptr); };
+    // Called on a worker thread when it has rewritten entry `index` ahead of
+    // its turn, before the run can take the result.
+    std::function<void(size_t index)> on_rewritten;
+};
+
+// Runs once over its own copy of the list. Every worker thread has ended
+// before any message box is shown, so a box's event loop can change nothing
+// that a worker reads.
+void run_processing(std::vector<std::string> file_paths, RunView& view,
+                    const RunHooks& hooks = {});
 
 }  // namespace tobelin

@@ -114,6 +114,58 @@ TEST_F(EndToEnd, RefusedWidthShowsItsErrorBoxAndKeepsTheWindow)
     EXPECT_EQ(tk_text({app->entry_width, "get"}), "800px");
 }
 
+TEST_F(EndToEnd, DropWhileTheCompletionBoxIsOpenChangesNothing)
+{
+    TempDir dir;
+    test::write_file(dir / "a.txt", "a");
+    test::write_file(dir / "late.txt", "late");
+    app->add_file_to_list(dir / "a.txt");
+
+    // Follow every drop onto the list: how long the list is once the
+    // window's own handler has run. The completion box closes only after
+    // the drop has arrived (or, should it never come, after a long wait).
+    std::vector<size_t> list_sizes_at_drop;
+    std::unique_ptr<Process> closer;
+    auto close_box = [&] {
+        if (!closer)
+            closer = std::make_unique<Process>(std::vector<std::string>{
+                "xdotool", "mousemove", "300", "350", "sleep", "0.3", "key", "Return"});
+    };
+    create_command(app->interp(), "::test::dropped", [&](const std::vector<Tcl_Obj*>&) {
+        list_sizes_at_drop.push_back(app->paths().size());
+        if (app->run_in_progress())
+            close_box();
+        return TclObj();
+    });
+    create_command(app->interp(), "::test::give_up", [&](const std::vector<Tcl_Obj*>&) {
+        close_box();
+        return TclObj();
+    });
+    app->tk({"bind", app->listbox, "<<Drop>>", "+::test::dropped"});
+    app->tk({"after", 30000, "::test::give_up"});
+
+    Process source({"wish", SOURCE_DIR "/tests/drag_source.tcl", test::file_uri(dir / "late.txt")});
+    ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
+    auto [lx, ly] = at(app->listbox, 40, 20);
+    std::vector<std::string> drag_when_done = {SOURCE_DIR "/tests/answer_window.sh", "完了", lx, ly};
+    for (std::string& word : test::drag_from_source_to(std::stoi(lx), std::stoi(ly)))
+        drag_when_done.push_back(std::move(word));
+    Process dragger(drag_when_done);
+
+    click(".frame_btn.btn_run");
+    ASSERT_TRUE(pump_until([&] { return dragger.finished(); }));
+    EXPECT_EQ(dragger.wait(), 0) << "no completion box";
+    ASSERT_EQ(list_sizes_at_drop, std::vector<size_t>{1}) << "the drop must arrive while the box is open";
+    EXPECT_TRUE(app->paths().empty()) << "the completed run resets the list";
+    EXPECT_FALSE(app->run_in_progress());
+
+    // The window goes on working: the same drag now adds the file.
+    input(test::drag_from_source_to(std::stoi(lx), std::stoi(ly)));
+    ASSERT_TRUE(pump_until([&] { return app->paths().size() == 1; }));
+    EXPECT_EQ(app->paths(), std::vector<std::string>{dir / "late.txt"});
+    EXPECT_EQ(listbox_rows(), std::vector<std::string>{dir / "late.txt"});
+}
+
 TEST(Program, StartsShowsItsWindowAndEndsWhenTheWindowGoes)
 {
     if (!std::getenv("DISPLAY"))

@@ -1,6 +1,9 @@
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
+#include <mutex>
+#include <set>
 
 #include "processing/prefetch.h"
 #include "processing/processing_run.h"
@@ -55,9 +58,13 @@ const std::time_t kNoon = [] {
 }();
 const char* const kFolder = "Processed_20240305_091502";
 
-void run(const std::vector<std::string>& paths, Recorder& view)
+void run(const std::vector<std::string>& paths, Recorder& view,
+         std::function<void(size_t)> on_rewritten = {})
 {
-    run_processing(paths, view, [] { return kNoon; });
+    RunHooks hooks;
+    hooks.now = [] { return kNoon; };
+    hooks.on_rewritten = std::move(on_rewritten);
+    run_processing(paths, view, hooks);
 }
 
 std::vector<std::string> names_in(const fs::path& folder)
@@ -269,6 +276,47 @@ TEST(Run, BackslashesAndColonsAreCharactersOfANameHere)
 namespace tobelin {
 namespace {
 
+// Follows the workers: the entries they have rewritten ahead of their turn.
+class Rewrites {
+public:
+    std::function<void(size_t)> hook()
+    {
+        return [this](size_t index) {
+            std::lock_guard lock(mutex_);
+            done_.insert(index);
+            changed_.notify_all();
+        };
+    }
+    // Waits until the workers have rewritten all of `entries`; the time
+    // limit only keeps a broken run from hanging the test.
+    bool wait_for(std::initializer_list<size_t> entries)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+            return std::all_of(entries.begin(), entries.end(),
+                               [&](size_t entry) { return done_.count(entry) > 0; });
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<size_t> done_;
+};
+
+// The worker threads of this process that are alive now.
+int live_workers()
+{
+    int workers = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        workers += name == "tobelin-worker";
+    }
+    return workers;
+}
+
 // Images are rewritten ahead on worker threads; these pin down that the run
 // still behaves as one pass in list order.
 class Overlap : public ::testing::Test {
@@ -289,14 +337,14 @@ TEST_F(Overlap, EntryRemovedBeforeItsTurnIsSkippedThoughAlreadyRead)
 {
     Recorder view;
     view.name = "n";
+    Rewrites rewrites;
     view.on_redraw = [&](int index) {
         if (index == 2) {
-            // By now workers have had entries 3 and 4 in hand.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_TRUE(rewrites.wait_for({3, 4}));
             fs::remove(paths[4]);
         }
     };
-    run(paths, view);
+    run(paths, view, rewrites.hook());
     EXPECT_EQ(names_in(dir.path() / kFolder),
               (std::vector<std::string>{"n-1.jpg", "n-2.jpg", "n-3.jpg", "n-4.jpg", "n-5.jpg"}));
     // n-5 is the sixth entry: 405 wide.
@@ -309,17 +357,61 @@ TEST_F(Overlap, FailureAtAnEntryLeavesTheLaterOnesUnwrittenThoughEncoded)
     fs::remove(paths[2]);
     fs::create_directory(paths[2]);  // a folder named like an image: writing it fails
     Recorder view;
+    Rewrites rewrites;
     view.on_redraw = [&](int index) {
-        if (index == 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (index == 2) {
+            ASSERT_TRUE(rewrites.wait_for({3, 4, 5}));
+        }
     };
     testing::internal::CaptureStdout();
-    run(paths, view);
+    run(paths, view, rewrites.hook());
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(names_in(dir.path() / kFolder), (std::vector<std::string>{"p0.jpg", "p1.jpg"}));
     EXPECT_EQ(view.status, "処理中... (3/6): p2.jpg");
     EXPECT_EQ(view.value, 2);
     EXPECT_TRUE(view.last().starts_with("error "));
+}
+
+TEST_F(Overlap, EveryWorkerHasEndedBeforeABoxIsShown)
+{
+    // A box runs an event loop in which the window may handle a drop; no
+    // worker may be left then that reads the run's list.
+    struct BoxWatch : Recorder {
+        std::vector<int> workers_at_box;
+        void show_info(const std::string& t, const std::string& m) override
+        {
+            workers_at_box.push_back(live_workers());
+            Recorder::show_info(t, m);
+        }
+        void show_error(const std::string& t, const std::string& m) override
+        {
+            workers_at_box.push_back(live_workers());
+            Recorder::show_error(t, m);
+        }
+    };
+    auto watch = [&](BoxWatch& view) {
+        Rewrites rewrites;
+        view.on_redraw = [&](int index) {
+            if (index == 0) {
+                ASSERT_TRUE(rewrites.wait_for({0}));
+                EXPECT_GT(live_workers(), 0);
+            }
+        };
+        testing::internal::CaptureStdout();
+        run(paths, view, rewrites.hook());
+        testing::internal::GetCapturedStdout();
+    };
+    BoxWatch completed;
+    watch(completed);
+    EXPECT_TRUE(completed.saw("info 完了|6 個"));
+    EXPECT_EQ(completed.workers_at_box, std::vector<int>{0});
+
+    fs::remove(paths[3]);
+    fs::create_directory(paths[3]);
+    BoxWatch failed;
+    watch(failed);
+    EXPECT_TRUE(failed.last().starts_with("error "));
+    EXPECT_EQ(failed.workers_at_box, std::vector<int>{0});
 }
 
 TEST_F(Overlap, EachOutputComesFromItsOwnEntryThoughBiggerFilesGoFirst)
