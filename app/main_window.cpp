@@ -12,6 +12,16 @@ namespace {
 const char* const kBackground = "#f0f0f0";
 const char* const kWaiting = "待機中...";
 
+// The controls that are given no font of their own use Tk's named fonts.
+// At Tk's 10 points the name row is wider than the window; 9 points, the
+// size of the usual desktop UI font, fits every row.
+void use_interface_font_size(const TkDndWindow& window)
+{
+    for (const char* font : {"TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont",
+                             "TkCaptionFont", "TkTooltipFont", "TkIconFont"})
+        window.tk({"font", "configure", font, "-size", 9});
+}
+
 bool is_existing_regular_file(const std::string& path)
 {
     struct stat info;
@@ -26,6 +36,7 @@ FileTobelinApp::FileTobelinApp()
     tk({"wm", "title", ".", "Tobelin"});
     tk({"wm", "geometry", ".", "600x700"});
     tk({".", "configure", "-background", kBackground});
+    use_interface_font_size(*this);
     file_paths.clear();
     create_widgets();
 }

@@ -137,6 +137,29 @@ TEST_F(Geometry, StripsAreInsetAndOnlyTheListGrows)
     EXPECT_EQ(box(".frame_list").height, list_height - 50);
 }
 
+// Every control gets at least the room it asks for at the window's own
+// size, so no text is cut. Run at the X server's resolution; CTest runs it
+// once more at 96 dpi.
+TEST_F(MainWindow, EveryControlShowsItsWholeTextAtTheGivenSize)
+{
+    std::vector<std::string> widgets;
+    std::vector<std::string> pending = {"."};
+    while (!pending.empty()) {
+        std::string widget = pending.back();
+        pending.pop_back();
+        widgets.push_back(widget);
+        for (const TclObj& child : list_elements(app->interp(), app->tk({"winfo", "children", widget}).get()))
+            pending.push_back(utf8_of(child.get()));
+    }
+    ASSERT_EQ(widgets.size(), 28u);
+    for (const std::string& widget : widgets) {
+        EXPECT_LE(tk_int({"winfo", "reqwidth", widget}), tk_int({"winfo", "width", widget}))
+            << widget << " at " << tk_text({"tk", "scaling"});
+        EXPECT_LE(tk_int({"winfo", "reqheight", widget}), tk_int({"winfo", "height", widget}))
+            << widget << " at " << tk_text({"tk", "scaling"});
+    }
+}
+
 TEST_F(MainWindow, AddFileToListAcceptsExistingRegularFilesOnce)
 {
     TempDir dir;
