@@ -53,6 +53,14 @@ void FileTobelinApp::create_widgets()
     command("::tobelin::select_files", &FileTobelinApp::select_files);
     command("::tobelin::clear_list", &FileTobelinApp::clear_list);
     command("::tobelin::run_process", &FileTobelinApp::run_process);
+    // Closing does what Tk does by default, but not under a run's boxes:
+    // the run must reach its end first.
+    create_command(interp(), "::tobelin::close_window", [this](const std::vector<Tcl_Obj*>&) {
+        if (!running)
+            tk({"destroy", "."});
+        return TclObj();
+    });
+    tk({"wm", "protocol", ".", "WM_DELETE_WINDOW", "::tobelin::close_window"});
     // tkdnd hands over the dropped paths as a Tcl list, quoted by Tcl's
     // rules; the drop text is made from its elements.
     create_command(interp(), "::tobelin::drop_files", [this](const std::vector<Tcl_Obj*>& args) {

@@ -166,6 +166,48 @@ TEST_F(EndToEnd, DropWhileTheCompletionBoxIsOpenChangesNothing)
     EXPECT_EQ(listbox_rows(), std::vector<std::string>{dir / "late.txt"});
 }
 
+TEST_F(EndToEnd, RequestToCloseDuringTheCompletionBoxIsPassedOver)
+{
+    TempDir dir;
+    test::write_file(dir / "a.txt", "a");
+    app->add_file_to_list(dir / "a.txt");
+    // Once the box is up, the window manager's request to close the main
+    // window; once the window has handled it, Return for the box.
+    Process closer({SOURCE_DIR "/tests/answer_window.sh", "完了", "300", "350", "exec",
+                    BINARY_DIR "/tests/close_window", "Tobelin"});
+    std::unique_ptr<Process> answer;
+    auto answer_box = [&] {
+        if (!answer)
+            answer = std::make_unique<Process>(std::vector<std::string>{
+                "xdotool", "mousemove", "300", "350", "sleep", "0.2", "key", "Return"});
+    };
+    int requests_during_run = 0;
+    create_command(app->interp(), "::test::close_seen", [&](const std::vector<Tcl_Obj*>&) {
+        requests_during_run += app->run_in_progress();
+        answer_box();
+        return TclObj();
+    });
+    create_command(app->interp(), "::test::give_up", [&](const std::vector<Tcl_Obj*>&) {
+        answer_box();
+        return TclObj();
+    });
+    app->tk({"trace", "add", "execution", "::tobelin::close_window", "leave", "::test::close_seen"});
+    app->tk({"after", 20000, "::test::give_up"});
+    click(".frame_btn.btn_run");
+    ASSERT_TRUE(pump_until([&] { return closer.finished() && answer && answer->finished(); },
+                           std::chrono::seconds(20)));
+    EXPECT_EQ(closer.wait(), 0);
+    EXPECT_EQ(requests_during_run, 1);
+    ASSERT_EQ(tk_text({"winfo", "exists", "."}), "1");
+    EXPECT_TRUE(app->paths().empty()) << "the run went on to its end";
+    EXPECT_EQ(tk_text({app->lbl_status, "cget", "-text"}), "待機中...");
+
+    // Idle again, the same request closes the window.
+    Process close_now({BINARY_DIR "/tests/close_window", "Tobelin"});
+    EXPECT_EQ(close_now.wait(), 0);
+    EXPECT_TRUE(pump_until([&] { return tk_text({"info", "commands", "."}).empty(); }));
+}
+
 TEST(Program, StartsShowsItsWindowAndEndsWhenTheWindowGoes)
 {
     if (!std::getenv("DISPLAY"))

@@ -17,7 +17,7 @@ void WindowTest::TearDown()
 {
     if (app) {
         Tcl_Interp* interp = app->interp();
-        if (Tcl_Eval(interp, "destroy .") != TCL_OK)
+        if (Tcl_Eval(interp, "if {[llength [info commands .]]} {destroy .}") != TCL_OK)
             ADD_FAILURE() << Tcl_GetStringResult(interp);
         app.reset();
     }
