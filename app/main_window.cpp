@@ -12,6 +12,35 @@ namespace {
 const char* const kBackground = "#f0f0f0";
 const char* const kWaiting = "待機中...";
 
+// The widget tree; the seven controls that the operations use are members.
+const char* const kFrameTop = ".frame_top";
+const char* const kTopLabel = ".frame_top.label";
+const char* const kFrameList = ".frame_list";
+const char* const kScrollbar = ".scrollbar";
+const char* const kFrameSettings = ".frame_settings";
+const char* const kFrameName = ".frame_settings.frame_name";
+const char* const kLblName = ".frame_settings.frame_name.lbl_name";
+const char* const kLblDesc = ".frame_settings.frame_name.lbl_desc";
+const char* const kFrameResize = ".frame_settings.frame_resize";
+const char* const kLblWidth = ".frame_settings.frame_resize.lbl_width";
+const char* const kLblWidthDesc = ".frame_settings.frame_resize.lbl_width_desc";
+const char* const kFrameQuality = ".frame_settings.frame_quality";
+const char* const kLblQuality = ".frame_settings.frame_quality.lbl_quality";
+const char* const kFrameFormat = ".frame_settings.frame_format";
+const char* const kLblFormat = ".frame_settings.frame_format.lbl_format";
+const char* const kFrameProgress = ".frame_progress";
+const char* const kFrameBtn = ".frame_btn";
+const char* const kBtnSelect = ".frame_btn.btn_select";
+const char* const kBtnClear = ".frame_btn.btn_clear";
+const char* const kBtnRun = ".frame_btn.btn_run";
+
+// The Tcl commands behind the buttons, the drop and the close request.
+const char* const kSelectFilesCommand = "::tobelin::select_files";
+const char* const kClearListCommand = "::tobelin::clear_list";
+const char* const kRunProcessCommand = "::tobelin::run_process";
+const char* const kDropFilesCommand = "::tobelin::drop_files";
+const char* const kCloseWindowCommand = "::tobelin::close_window";
+
 // The controls that are given no font of their own use Tk's named fonts.
 // At Tk's 10 points the name row is wider than the window; 9 points, the
 // size of the usual desktop UI font, fits every row.
@@ -43,6 +72,18 @@ FileTobelinApp::FileTobelinApp()
 
 void FileTobelinApp::create_widgets()
 {
+    create_commands();
+    create_top_strip();
+    create_list_strip();
+    create_settings_strip();
+    create_progress_strip();
+    create_button_strip();
+}
+
+void FileTobelinApp::create_commands()
+{
+    // Commands and drops that arrive under a run's message boxes wait for
+    // nothing: they are passed over.
     auto command = [this](const char* name, void (FileTobelinApp::*operation)()) {
         create_command(interp(), name, [this, operation](const std::vector<Tcl_Obj*>&) {
             if (!running)
@@ -50,20 +91,20 @@ void FileTobelinApp::create_widgets()
             return TclObj();
         });
     };
-    command("::tobelin::select_files", &FileTobelinApp::select_files);
-    command("::tobelin::clear_list", &FileTobelinApp::clear_list);
-    command("::tobelin::run_process", &FileTobelinApp::run_process);
+    command(kSelectFilesCommand, &FileTobelinApp::select_files);
+    command(kClearListCommand, &FileTobelinApp::clear_list);
+    command(kRunProcessCommand, &FileTobelinApp::run_process);
     // Closing does what Tk does by default, but not under a run's boxes:
     // the run must reach its end first.
-    create_command(interp(), "::tobelin::close_window", [this](const std::vector<Tcl_Obj*>&) {
+    create_command(interp(), kCloseWindowCommand, [this](const std::vector<Tcl_Obj*>&) {
         if (!running)
             tk({"destroy", "."});
         return TclObj();
     });
-    tk({"wm", "protocol", ".", "WM_DELETE_WINDOW", "::tobelin::close_window"});
+    tk({"wm", "protocol", ".", "WM_DELETE_WINDOW", kCloseWindowCommand});
     // tkdnd hands over the dropped paths as a Tcl list, quoted by Tcl's
     // rules; the drop text is made from its elements.
-    create_command(interp(), "::tobelin::drop_files", [this](const std::vector<Tcl_Obj*>& args) {
+    create_command(interp(), kDropFilesCommand, [this](const std::vector<Tcl_Obj*>& args) {
         if (args.size() != 1)
             throw TclError("wrong # args: should be \"drop_files data\"");
         if (running)
@@ -74,86 +115,103 @@ void FileTobelinApp::create_widgets()
         drop_files(drop_text_of(dropped));
         return TclObj();
     });
+}
 
-    tk({"frame", ".frame_top", "-background", kBackground});
-    tk({"pack", ".frame_top", "-side", "top", "-fill", "x", "-padx", 20, "-pady", 10});
-    tk({"label", ".frame_top.label", "-text",
+void FileTobelinApp::create_top_strip()
+{
+    tk({"frame", kFrameTop, "-background", kBackground});
+    tk({"pack", kFrameTop, "-side", "top", "-fill", "x", "-padx", 20, "-pady", 10});
+    tk({"label", kTopLabel, "-text",
         "画像ファイルをドラッグ&ドロップ、または「ファイル選択」\n(画像以外はリネームのみ行われます)",
         "-font", "Meiryo 10", "-background", kBackground, "-justify", "left"});
-    tk({"pack", ".frame_top.label", "-side", "left"});
+    tk({"pack", kTopLabel, "-side", "left"});
+}
 
+void FileTobelinApp::create_list_strip()
+{
     // tkdnd 2.6 looks for a drop target only among the main window's own
     // children, so the list box and its scroll bar are children of "." that
     // are placed inside frame_list.
-    tk({"frame", ".frame_list"});
-    tk({"pack", ".frame_list", "-side", "top", "-fill", "both", "-expand", 1, "-padx", 20,
-        "-pady", 5});
+    tk({"frame", kFrameList});
+    tk({"pack", kFrameList, "-side", "top", "-fill", "both", "-expand", 1, "-padx", 20, "-pady", 5});
     tk({"listbox", listbox, "-selectmode", "extended", "-height", 10});
-    tk({"pack", listbox, "-in", ".frame_list", "-side", "left", "-fill", "both", "-expand", 1});
-    tk({"scrollbar", ".scrollbar", "-orient", "vertical", "-command", ".listbox yview"});
-    tk({"pack", ".scrollbar", "-in", ".frame_list", "-side", "right", "-fill", "y"});
-    tk({listbox, "configure", "-yscrollcommand", ".scrollbar set"});
+    tk({"pack", listbox, "-in", kFrameList, "-side", "left", "-fill", "both", "-expand", 1});
+    tk({"scrollbar", kScrollbar, "-orient", "vertical", "-command", listbox + " yview"});
+    tk({"pack", kScrollbar, "-in", kFrameList, "-side", "right", "-fill", "y"});
+    tk({listbox, "configure", "-yscrollcommand", std::string(kScrollbar) + " set"});
     tk({"tkdnd::drop_target", "register", listbox, "DND_Files"});
-    tk({"bind", listbox, "<<Drop>>", "::tobelin::drop_files %D"});
+    tk({"bind", listbox, "<<Drop>>", std::string(kDropFilesCommand) + " %D"});
+}
 
-    tk({"labelframe", ".frame_settings", "-text", "変換・出力設定", "-font", "Meiryo 10 bold",
+void FileTobelinApp::create_settings_strip()
+{
+    tk({"labelframe", kFrameSettings, "-text", "変換・出力設定", "-font", "Meiryo 10 bold",
         "-background", kBackground, "-padx", 10, "-pady", 10});
-    tk({"pack", ".frame_settings", "-side", "top", "-fill", "x", "-padx", 20, "-pady", 10});
-    auto row = [this](const std::string& frame, const std::string& label_name, const char* text) {
+    tk({"pack", kFrameSettings, "-side", "top", "-fill", "x", "-padx", 20, "-pady", 10});
+    // A row: its frame and its label, 18 characters wide, so that the
+    // fields of the four rows line up.
+    auto row = [this](const char* frame, const char* label, const char* text) {
         tk({"frame", frame, "-background", kBackground});
         tk({"pack", frame, "-side", "top", "-fill", "x", "-pady", 5});
-        std::string label = frame + "." + label_name;
         tk({"label", label, "-text", text, "-width", 18, "-anchor", "w", "-background", kBackground});
         tk({"pack", label, "-side", "left"});
     };
-    auto description = [this](const std::string& path, const char* text) {
-        tk({"label", path, "-text", text, "-font", "Meiryo 8", "-foreground", "#555",
+    auto field = [this](const std::string& control) {
+        tk({"pack", control, "-side", "left", "-padx", 5});
+    };
+    auto description = [this](const char* label, const char* text) {
+        tk({"label", label, "-text", text, "-font", "Meiryo 8", "-foreground", "#555",
             "-background", kBackground});
-        tk({"pack", path, "-side", "left"});
+        tk({"pack", label, "-side", "left"});
     };
 
-    row(".frame_settings.frame_name", "lbl_name", "ファイル名 (任意):");
+    row(kFrameName, kLblName, "ファイル名 (任意):");
     tk({"entry", entry_name, "-width", 30});
-    tk({"pack", entry_name, "-side", "left", "-padx", 5});
-    description(".frame_settings.frame_name.lbl_desc", "(空欄=自動, 入力=連番)");
+    field(entry_name);
+    description(kLblDesc, "(空欄=自動, 入力=連番)");
 
-    row(".frame_settings.frame_resize", "lbl_width", "横幅リサイズ (px):");
+    row(kFrameResize, kLblWidth, "横幅リサイズ (px):");
     tk({"entry", entry_width, "-width", 10});
-    tk({"pack", entry_width, "-side", "left", "-padx", 5});
-    description(".frame_settings.frame_resize.lbl_width_desc", "(空欄=リサイズなし)");
+    field(entry_width);
+    description(kLblWidthDesc, "(空欄=リサイズなし)");
 
-    row(".frame_settings.frame_quality", "lbl_quality", "画質・圧縮率:");
-    tk({"ttk::combobox", combo_quality, "-values",
-        "100% 90% 80% 70% 60% 50% 40% 30% 20% 10%", "-width", 8, "-state", "readonly"});
+    row(kFrameQuality, kLblQuality, "画質・圧縮率:");
+    tk({"ttk::combobox", combo_quality, "-values", "100% 90% 80% 70% 60% 50% 40% 30% 20% 10%",
+        "-width", 8, "-state", "readonly"});
     tk({combo_quality, "current", 1});
-    tk({"pack", combo_quality, "-side", "left", "-padx", 5});
+    field(combo_quality);
 
-    row(".frame_settings.frame_format", "lbl_format", "ファイル形式:");
+    row(kFrameFormat, kLblFormat, "ファイル形式:");
     tk({"ttk::combobox", combo_format, "-values", "元の形式のまま WebPに変換", "-width", 15,
         "-state", "readonly"});
     tk({combo_format, "current", 0});
-    tk({"pack", combo_format, "-side", "left", "-padx", 5});
+    field(combo_format);
+}
 
-    tk({"frame", ".frame_progress", "-background", kBackground});
-    tk({"pack", ".frame_progress", "-side", "top", "-fill", "x", "-padx", 20, "-pady", "10 0"});
+void FileTobelinApp::create_progress_strip()
+{
+    tk({"frame", kFrameProgress, "-background", kBackground});
+    tk({"pack", kFrameProgress, "-side", "top", "-fill", "x", "-padx", 20, "-pady", "10 0"});
     tk({"label", lbl_status, "-text", kWaiting, "-font", "Meiryo 9", "-background", kBackground});
     tk({"pack", lbl_status, "-side", "top", "-anchor", "w"});
     tk({"ttk::progressbar", progress_bar, "-orient", "horizontal", "-length", 100, "-mode",
         "determinate"});
     tk({"pack", progress_bar, "-side", "top", "-fill", "x", "-pady", 5});
+}
 
-    tk({"frame", ".frame_btn", "-background", kBackground});
-    tk({"pack", ".frame_btn", "-side", "top", "-fill", "x", "-padx", 20, "-pady", 15});
-    tk({"button", ".frame_btn.btn_select", "-text", "ファイル選択", "-width", 15, "-command",
-        "::tobelin::select_files"});
-    tk({"pack", ".frame_btn.btn_select", "-side", "left", "-padx", "0 5"});
-    tk({"button", ".frame_btn.btn_clear", "-text", "リストをクリア", "-width", 15, "-command",
-        "::tobelin::clear_list"});
-    tk({"pack", ".frame_btn.btn_clear", "-side", "left"});
-    tk({"button", ".frame_btn.btn_run", "-text", "処理実行", "-width", 15, "-font",
-        "Meiryo 10 bold", "-background", "#007bff", "-foreground", "white", "-command",
-        "::tobelin::run_process"});
-    tk({"pack", ".frame_btn.btn_run", "-side", "right"});
+void FileTobelinApp::create_button_strip()
+{
+    tk({"frame", kFrameBtn, "-background", kBackground});
+    tk({"pack", kFrameBtn, "-side", "top", "-fill", "x", "-padx", 20, "-pady", 15});
+    tk({"button", kBtnSelect, "-text", "ファイル選択", "-width", 15, "-command",
+        kSelectFilesCommand});
+    tk({"pack", kBtnSelect, "-side", "left", "-padx", "0 5"});
+    tk({"button", kBtnClear, "-text", "リストをクリア", "-width", 15, "-command",
+        kClearListCommand});
+    tk({"pack", kBtnClear, "-side", "left"});
+    tk({"button", kBtnRun, "-text", "処理実行", "-width", 15, "-font", "Meiryo 10 bold",
+        "-background", "#007bff", "-foreground", "white", "-command", kRunProcessCommand});
+    tk({"pack", kBtnRun, "-side", "right"});
 }
 
 void FileTobelinApp::add_file_to_list(const std::string& path)

@@ -36,7 +36,14 @@ public:
     const std::string progress_bar = ".frame_progress.progress_bar";
 
 private:
+    // The widget tree, strip by strip from the top.
     void create_widgets();
+    void create_commands();
+    void create_top_strip();
+    void create_list_strip();
+    void create_settings_strip();
+    void create_progress_strip();
+    void create_button_strip();
 
     std::vector<std::string> file_paths;
     // Set from the press of "処理実行" until the run returns. Its message

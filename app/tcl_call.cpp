@@ -137,6 +137,10 @@ int command_thunk(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     } catch (const std::exception& e) {
         Tcl_SetObjResult(interp, tcl_text(e.what()).get());
         return TCL_ERROR;
+    } catch (...) {
+        // Nothing may unwind through Tcl's C frames.
+        Tcl_SetObjResult(interp, tcl_text("unknown error").get());
+        return TCL_ERROR;
     }
 }
 

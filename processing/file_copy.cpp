@@ -1,23 +1,15 @@
 #include "processing/file_copy.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
-#include "processing/file_descriptor.h"
 #include "processing/path_text.h"
 
 namespace tobelin {
 namespace {
-
-[[noreturn]] void fail(const std::string& what, const std::string& path, int error)
-{
-    throw FileError(what + " '" + path + "': " + std::strerror(error));
-}
 
 // The output name is one name inside the output folder: it never reaches
 // another folder, whatever the base name held.
@@ -51,22 +43,8 @@ FileDescriptor open_destination(const std::string& path, mode_t mode)
             fd = FileDescriptor(::open(path.c_str(), flags, mode));
     }
     if (fd.get() < 0)
-        fail("Cannot create", path, errno);
+        throw_file_error("Cannot create", path, errno);
     return fd;
-}
-
-void write_all(int fd, const char* data, size_t size, const std::string& path)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot write", path, errno);
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
 }
 
 void copy_bytes(int from, int to, off_t size, const std::string& src, const std::string& dst)
@@ -79,7 +57,7 @@ void copy_bytes(int from, int to, off_t size, const std::string& src, const std:
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail("Cannot copy to", dst, errno);
+            throw_file_error("Cannot copy to", dst, errno);
         }
         if (n == 0)
             break;  // the source shrank while we copied
@@ -89,15 +67,13 @@ void copy_bytes(int from, int to, off_t size, const std::string& src, const std:
     // (a pipe or /proc entry), is read to its end.
     char buffer[1 << 16];
     for (;;) {
-        ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot read", src, errno);
-        }
-        if (n == 0)
+        size_t n = 0;
+        if (int error = read_fully(from, buffer, sizeof buffer, n))
+            throw_file_error("Cannot read", src, error);
+        if (int error = write_fully(to, buffer, n))
+            throw_file_error("Cannot write", dst, error);
+        if (n < sizeof buffer)
             break;
-        write_all(to, buffer, static_cast<size_t>(n), dst);
     }
 }
 
@@ -109,7 +85,7 @@ void copy_file_with_times(const std::string& src_path, const DestinationPath& ds
     struct stat info;
     FileDescriptor src = open_source(src_path, info);
     if (S_ISDIR(info.st_mode))
-        fail("Cannot copy", src_path, EISDIR);
+        throw_file_error("Cannot copy", src_path, EISDIR);
 
     refuse_source_as_destination(src_path, dst);
     FileDescriptor out = open_destination(dst, S_IRUSR | S_IWUSR);
@@ -117,11 +93,11 @@ void copy_file_with_times(const std::string& src_path, const DestinationPath& ds
 
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(out.get(), times) != 0)
-        fail("Cannot set the times of", dst, errno);
+        throw_file_error("Cannot set the times of", dst, errno);
     if (::fchmod(out.get(), info.st_mode & 07777) != 0)
-        fail("Cannot set the permissions of", dst, errno);
+        throw_file_error("Cannot set the permissions of", dst, errno);
     if (int error = out.close())
-        fail("Cannot write", dst, error);
+        throw_file_error("Cannot write", dst, error);
 }
 
 void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
@@ -130,9 +106,10 @@ void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
     std::string dst = checked_destination(dst_path);
     refuse_source_as_destination(src_path, dst);
     FileDescriptor out = open_destination(dst, 0666);
-    write_all(out.get(), bytes.data(), bytes.size(), dst);
+    if (int error = write_fully(out.get(), bytes.data(), bytes.size()))
+        throw_file_error("Cannot write", dst, error);
     if (int error = out.close())
-        fail("Cannot write", dst, error);
+        throw_file_error("Cannot write", dst, error);
 }
 
 }  // namespace tobelin

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "processing/file_reading.h"
+#include "processing/file_io.h"
 #include "processing/output_names.h"
 
 namespace tobelin {

@@ -1,33 +1,24 @@
-// Writes one output file: images are rewritten, other files copied; an image
-// that cannot be rewritten is reported on standard output and copied.
+// Writes one output file: a rewritten image's bytes, or a copy. An image
+// whose rewrite failed is reported on standard output and copied.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "processing/image_library.h"
 #include "processing/output_names.h"
 
 namespace tobelin {
 
+// `rewritten` is the outcome of an image's rewrite, made beforehand; a file
+// that is not rewritten has none and is copied. When the rewrite failed, or
+// its bytes cannot be written, the console line goes out and the source is
+// copied instead. Failures of the copy and of the line propagate.
 void write_output_file(const std::string& src_path, const DestinationPath& dst_path,
-                       std::string_view target_ext, std::optional<int> target_width,
-                       int quality_val, bool convert_to_webp);
-
-// Writes an image rewritten beforehand: its bytes, or after a failed
-// rewrite (or a failed write of the bytes) the console line and the copy.
-void write_rewritten_output(const std::string& src_path, const DestinationPath& dst_path,
-                            const std::optional<std::string>& bytes, std::string failure);
-
-// The fallback after a failed rewrite: the console line, then the copy.
-void report_and_copy(const std::string& description, const std::string& src_path,
-                     const DestinationPath& dst_path);
+                       const std::optional<Rewritten>& rewritten);
 
 // The line "画像処理エラー: " + description; dropped when there is no
 // standard output.
 void write_console_line(const std::string& description);
-
-// A one-line description of the exception in flight.
-std::string describe_current_exception();
 
 }  // namespace tobelin

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "processing/failure_text.h"
+
 namespace tobelin {
 namespace {
 
@@ -34,6 +36,17 @@ void load_image_library()
 std::string rewrite_image_file(const std::string& path, const RewriteSettings& settings)
 {
     return image_functions().rewrite_file(path, settings);
+}
+
+Rewritten rewrite_to_memory(const std::string& path, const RewriteSettings& settings)
+{
+    Rewritten result;
+    try {
+        result.bytes = rewrite_image_file(path, settings);
+    } catch (...) {
+        result.failure = describe_current_exception();
+    }
+    return result;
 }
 
 void end_image_thread()

@@ -30,6 +30,15 @@ void load_image_library();
 // std::bad_alloc on any failure.
 std::string rewrite_image_file(const std::string& path, const RewriteSettings& settings);
 
+// The outcome of one rewrite done in memory.
+struct Rewritten {
+    std::optional<std::string> bytes;  // set when the rewrite succeeded
+    std::string failure;               // its description otherwise
+};
+
+// rewrite_image_file with every failure turned into its description.
+Rewritten rewrite_to_memory(const std::string& path, const RewriteSettings& settings);
+
 // Frees what libvips keeps for the calling thread, before the thread ends.
 void end_image_thread();
 

@@ -2,9 +2,8 @@
 
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
-#include "processing/file_reading.h"
+#include "processing/file_io.h"
 
 namespace tobelin {
 namespace {
@@ -74,23 +73,51 @@ bool can_shrink_on_load(ImageFormat format)
 }
 
 
+namespace {
+
+// Releases the bytes of an image once libvips is done with the image.
+void release_blob(VipsImage*, VipsBlob* blob)
+{
+    vips_area_unref(VIPS_AREA(blob));
+}
+
+// Opens the encoded image that `blob` holds. The image takes a reference to
+// the blob, so the bytes live as long as the image and everything made
+// from it.
+vips::VImage open_blob(VipsBlob* blob, ImageFormat format, int shrink)
+{
+    auto options = [&] { return load_options(format, shrink); };
+    vips::VImage image;
+    switch (format) {
+    case ImageFormat::jpeg: image = vips::VImage::jpegload_buffer(blob, options()); break;
+    case ImageFormat::png: image = vips::VImage::pngload_buffer(blob, options()); break;
+    case ImageFormat::webp: image = vips::VImage::webpload_buffer(blob, options()); break;
+    case ImageFormat::tiff: image = vips::VImage::tiffload_buffer(blob, options()); break;
+    case ImageFormat::gif: image = vips::VImage::gifload_buffer(blob, options()); break;
+    case ImageFormat::bmp:
+        image = vips::VImage::magickload_buffer(
+            blob, vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        break;
+    }
+    vips_area_copy(VIPS_AREA(blob));
+    g_signal_connect(image.get_image(), "postclose", G_CALLBACK(release_blob), blob);
+    return image;
+}
+
+// A blob that owns a copy of `bytes`.
+VipsBlob* blob_of(std::string_view bytes)
+{
+    return vips_blob_new(reinterpret_cast<VipsCallbackFn>(vips_area_free_cb),
+                         g_memdup2(bytes.data(), bytes.size()), bytes.size());
+}
+
+}  // namespace
+
 vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink)
 {
-    VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
-    auto options = [&] { return load_options(format, shrink); };
+    VipsBlob* blob = blob_of(bytes);
     try {
-        vips::VImage image;
-        switch (format) {
-        case ImageFormat::jpeg: image = vips::VImage::jpegload_buffer(blob, options()); break;
-        case ImageFormat::png: image = vips::VImage::pngload_buffer(blob, options()); break;
-        case ImageFormat::webp: image = vips::VImage::webpload_buffer(blob, options()); break;
-        case ImageFormat::tiff: image = vips::VImage::tiffload_buffer(blob, options()); break;
-        case ImageFormat::gif: image = vips::VImage::gifload_buffer(blob, options()); break;
-        case ImageFormat::bmp:
-            image = vips::VImage::magickload_buffer(
-                blob, vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-            break;
-        }
+        vips::VImage image = open_blob(blob, format, shrink);
         vips_area_unref(VIPS_AREA(blob));
         return image;
     } catch (...) {
@@ -107,21 +134,11 @@ ImageFile::ImageFile(std::string path)
 
 vips::VImage ImageFile::open(int shrink) const
 {
-    if (format_ == ImageFormat::bmp) {
-        bmp_bytes_ = read_file_bytes(path_);
-        return open_image(bmp_bytes_, format_, shrink);
-    }
+    if (format_ == ImageFormat::bmp)
+        return open_image(read_file_bytes(path_), format_, shrink);
     // libvips keeps a duplicate of the descriptor for as long as it reads.
-    int fd = open_file_for_reading(path_);
-    vips::VSource source = [&] {
-        try {
-            return vips::VSource::new_from_descriptor(fd);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-    }();
-    ::close(fd);
+    const FileDescriptor fd = open_file_for_reading(path_);
+    vips::VSource source = vips::VSource::new_from_descriptor(fd.get());
     auto* options = load_options(format_, shrink);
     switch (format_) {
     case ImageFormat::jpeg: return vips::VImage::jpegload_source(source, options);

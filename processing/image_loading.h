@@ -30,14 +30,15 @@ ImageFormat sniff_image_format(std::string_view bytes);
 // WebP's scaled decode).
 bool can_shrink_on_load(ImageFormat format);
 
-// Opens an encoded image kept in `bytes`, which must outlive the image.
+// Opens an encoded image from a copy of `bytes` that the image owns.
 // `shrink` > 1 asks the loader for a reduced decode; only formats that can
 // shrink on load accept it.
 vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink = 1);
 
 // An image file, opened by the loader of its format. The loader reads the
 // file piece by piece as it decodes, so a large photo is never held in
-// memory whole; only BMP is, since its loader reads from memory alone.
+// memory whole; only BMP is, since its loader reads from memory alone, and
+// each BMP image owns the bytes it was read from.
 class ImageFile {
 public:
     // Reads the first bytes to learn the format; throws ImageError when the
@@ -52,9 +53,6 @@ public:
 private:
     std::string path_;
     ImageFormat format_;
-    // BMP's loader reads from memory only; read at open(), which for BMP
-    // happens once, and kept as long as the image may read from it.
-    mutable std::string bmp_bytes_;
 };
 
 // Throws ImageError when width x height exceeds kMaxImagePixels.

@@ -46,7 +46,12 @@ StemAndExtension split_file_name(std::string_view file_name)
 
 std::string target_extension(std::string_view src_path, bool convert_to_webp)
 {
-    if (convert_to_webp && is_image_file(src_path))
+    return target_extension(src_path, convert_to_webp && is_image_file(src_path), convert_to_webp);
+}
+
+std::string target_extension(std::string_view src_path, bool is_image, bool convert_to_webp)
+{
+    if (convert_to_webp && is_image)
         return ".webp";
     return to_lower(split_file_name(file_name_of(src_path)).extension);
 }
@@ -54,15 +59,16 @@ std::string target_extension(std::string_view src_path, bool convert_to_webp)
 NewFilename make_new_filename(std::string_view src_path, std::string_view custom_base_name,
                               bool convert_to_webp, int& count)
 {
-    StemAndExtension parts = split_file_name(file_name_of(src_path));
     std::string target_ext = target_extension(src_path, convert_to_webp);
+    return {output_file_name(src_path, target_ext, custom_base_name, count), target_ext};
+}
 
+std::string output_file_name(std::string_view src_path, std::string_view target_ext,
+                             std::string_view custom_base_name, int& count)
+{
     if (custom_base_name.empty())
-        return {get_auto_filename(parts.stem) + target_ext, target_ext};
-
-    std::string name = std::string(custom_base_name) + "-" + std::to_string(count) + target_ext;
-    ++count;
-    return {name, target_ext};
+        return get_auto_filename(split_file_name(file_name_of(src_path)).stem) + std::string(target_ext);
+    return std::string(custom_base_name) + "-" + std::to_string(count++) + std::string(target_ext);
 }
 
 std::string DestinationPath::text() const

@@ -33,10 +33,15 @@ struct NewFilename {
 // ".webp" for an image under the WebP choice, else the source's own
 // extension, lower-cased (possibly empty).
 std::string target_extension(std::string_view src_path, bool convert_to_webp);
+// The same for a source whose image-type test has been made.
+std::string target_extension(std::string_view src_path, bool is_image, bool convert_to_webp);
 
 // Names the output for one source; numbered naming advances `count`.
 NewFilename make_new_filename(std::string_view src_path, std::string_view custom_base_name,
                               bool convert_to_webp, int& count);
+// The name alone, for a source whose target extension is known.
+std::string output_file_name(std::string_view src_path, std::string_view target_ext,
+                             std::string_view custom_base_name, int& count);
 
 // Where an output is written: one name directly inside the output folder.
 struct DestinationPath {

@@ -6,11 +6,12 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "processing/entry_plan.h"
+#include "processing/failure_text.h"
 #include "processing/file_writer.h"
-#include "processing/image_library.h"
+#include "processing/image_workers.h"
 #include "processing/output_names.h"
 #include "processing/path_text.h"
-#include "processing/prefetch.h"
 #include "processing/unicode_text.h"
 
 namespace tobelin {
@@ -87,34 +88,42 @@ int write_entries(const std::vector<std::string>& file_paths, const RunOptions& 
 
     // Images are decoded, scaled and encoded ahead on every core; this
     // loop still writes them one by one, in list order, at their turn.
-    const bool any_image = std::any_of(file_paths.begin(), file_paths.end(), is_image_file);
+    std::vector<EntryPlan> plans;
+    std::vector<std::optional<ImageJob>> jobs;
+    for (const std::string& src_path : file_paths) {
+        plans.push_back(plan_entry(src_path, options.target_width, options.quality_val,
+                                   options.convert_to_webp));
+        if (plans.back().rewrite)
+            jobs.push_back(ImageJob{src_path, plans.back().settings});
+        else
+            jobs.emplace_back();
+    }
+    const bool any_image = std::any_of(plans.begin(), plans.end(),
+                                       [](const EntryPlan& plan) { return plan.rewrite; });
     if (any_image)
         load_image_library();
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int workers = any_image ? cores : 0;
-    Prefetcher prefetch(file_paths, options.target_width, options.quality_val,
-                        options.convert_to_webp, workers, 8 * cores, kWaitingBytesLimit,
-                        hooks.on_rewritten);
+    ImageWorkers workers(std::move(jobs), any_image ? cores : 0, 8 * cores, kWaitingBytesLimit,
+                         hooks.on_rewritten);
 
     for (int p = 0; p < total_files; ++p) {
         const std::string& src_path = file_paths[p];
+        const EntryPlan& plan = plans[p];
         view.set_status("処理中... (" + std::to_string(p + 1) + "/" + std::to_string(total_files) +
                         "): " + file_name_of(src_path));
         view.redraw();
         if (!anything_exists_at(src_path)) {
-            prefetch.skip(p);
+            workers.skip(p);
             continue;
         }
-        NewFilename named = make_new_filename(src_path, options.custom_base_name,
-                                              options.convert_to_webp, count);
-        DestinationPath dst_path = destination_path(options.new_folder_path, named.new_filename);
-        if (is_image_file(src_path)) {
-            Rewritten rewritten = prefetch.take(p);
-            write_rewritten_output(src_path, dst_path, rewritten.bytes, rewritten.failure);
-        } else {
-            write_output_file(src_path, dst_path, named.target_ext, options.target_width,
-                              options.quality_val, options.convert_to_webp);
-        }
+        // Numbered at its turn: entries that have vanished take no number.
+        const std::string new_filename = output_file_name(src_path, plan.settings.target_ext,
+                                                          options.custom_base_name, count);
+        const DestinationPath dst_path = destination_path(options.new_folder_path, new_filename);
+        std::optional<Rewritten> rewritten;
+        if (plan.rewrite)
+            rewritten = workers.take(p);
+        write_output_file(src_path, dst_path, rewritten);
         ++processed_count;
         view.set_progress_value(p + 1);
     }

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "processing/entry_plan.h"
 #include "processing/file_writer.h"
 #include "processing/image_loading.h"
 #include "processing/image_rewrite.h"
@@ -13,13 +14,20 @@ namespace {
 using test::TempDir;
 using vips::VImage;
 
-// Writes like the run does: the output name from the source, into `out`.
+// Writes the way the run does: the entry's plan, the rewrite that a worker
+// makes of an image, then the writer, into `out` under `name`. The target
+// extension is each case's own, so that a name can disagree with content.
 struct Writer {
     std::string out;
     void operator()(const std::string& src, const std::string& name, std::string_view target_ext,
                     std::optional<int> width = std::nullopt, int quality = 90, bool webp = false) const
     {
-        write_output_file(src, destination_path(out, name), target_ext, width, quality, webp);
+        EntryPlan plan = plan_entry(src, width, quality, webp);
+        plan.settings.target_ext = target_ext;
+        std::optional<Rewritten> rewritten;
+        if (plan.rewrite)
+            rewritten = rewrite_to_memory(src, plan.settings);
+        write_output_file(src, destination_path(out, name), rewritten);
     }
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "processing/image_loading.h"
 #include "tests/test_support.h"
 
 namespace tobelin {
@@ -43,6 +44,25 @@ TEST(ImageLibrary, IsNeverLoadedForARunOfPlainCopies)
     EXPECT_EQ(log.find("libtobelin_images.so"), std::string::npos);
     EXPECT_EQ(log.find("libvips"), std::string::npos);
     EXPECT_EQ(test::read_file((output_folder(dir) / "a.txt").string()), "text");
+}
+
+TEST(ImageFile, EachBmpImageOwnsTheBytesItWasReadFrom)
+{
+    // BMP is read whole into memory; an image opened earlier must not read
+    // the bytes of a later opening.
+    test::TempDir dir;
+    const std::string path = dir / "a.bmp";
+    test::write_file(path, test::encode_picture(test::make_picture(30, 20), ".bmp"));
+    const ImageFile file(path);
+    vips::VImage first = file.open();
+    test::write_file(path, test::encode_picture((test::make_picture(64, 48) * 0 + 7).cast(VIPS_FORMAT_UCHAR), ".bmp"));
+    vips::VImage second = file.open();
+    EXPECT_EQ(second.width(), 64);
+    EXPECT_EQ(second.avg(), 7);
+    EXPECT_EQ(first.width(), 30);
+    EXPECT_EQ(first.extract_band(0).max(), 255) << "the first picture's own gradient";
+    second = vips::VImage();
+    EXPECT_EQ(first.extract_band(0).max(), 255);
 }
 
 }  // namespace

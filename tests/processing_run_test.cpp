@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "processing/prefetch.h"
+#include "processing/image_workers.h"
 #include "processing/processing_run.h"
 #include "tests/test_support.h"
 
@@ -432,9 +432,12 @@ TEST_F(Overlap, FullMemoryBudgetStillLetsTheAwaitedEntryStart)
 {
     // With every result over budget only the entry taken next may start;
     // the run must still get every entry, in order.
-    Prefetcher prefetch(paths, std::nullopt, 90, false, 2, 8, /*waiting_bytes_limit=*/1);
+    std::vector<std::optional<ImageJob>> jobs;
+    for (const std::string& path : paths)
+        jobs.push_back(ImageJob{path, {".jpg", std::nullopt, 90, false}});
+    ImageWorkers workers(jobs, 2, 8, /*waiting_bytes_limit=*/1);
     for (size_t i = 0; i < paths.size(); ++i) {
-        Rewritten result = prefetch.take(i);
+        Rewritten result = workers.take(i);
         ASSERT_TRUE(result.bytes) << result.failure;
         std::string copy = dir / "check.jpg";
         test::write_file(copy, *result.bytes);

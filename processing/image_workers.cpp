@@ -1,36 +1,29 @@
-#include "processing/prefetch.h"
+#include "processing/image_workers.h"
 
 #include <pthread.h>
 #include <sys/stat.h>
 #include <utility>
 
-#include "processing/file_copy.h"
-#include "processing/file_writer.h"
-#include "processing/image_library.h"
-#include "processing/output_names.h"
-
 namespace tobelin {
 
-Prefetcher::Prefetcher(const std::vector<std::string>& file_paths, std::optional<int> target_width,
-                       int quality_val, bool convert_to_webp, int workers, int ahead,
-                       size_t waiting_bytes_limit, std::function<void(size_t)> on_rewritten)
-    : paths_(file_paths), target_width_(target_width), quality_val_(quality_val),
-      convert_to_webp_(convert_to_webp), ahead_(static_cast<size_t>(ahead)),
+ImageWorkers::ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int workers, int ahead,
+                           size_t waiting_bytes_limit, std::function<void(size_t)> on_rewritten)
+    : jobs_(std::move(jobs)), ahead_(static_cast<size_t>(ahead)),
       waiting_bytes_limit_(waiting_bytes_limit), on_rewritten_(std::move(on_rewritten)),
-      results_(file_paths.size()), claimed_(file_paths.size(), false)
+      results_(jobs_.size()), claimed_(jobs_.size(), false)
 {
-    for (const std::string& path : paths_) {
+    for (const std::optional<ImageJob>& job : jobs_) {
         struct stat info {};
-        if (!is_image_file(path))
+        if (!job)
             image_sizes_.push_back(-1);
         else
-            image_sizes_.push_back(stat(path.c_str(), &info) == 0 ? info.st_size : 0);
+            image_sizes_.push_back(stat(job->path.c_str(), &info) == 0 ? info.st_size : 0);
     }
     for (int i = 0; i < workers; ++i)
-        threads_.emplace_back(&Prefetcher::work, this);
+        threads_.emplace_back(&ImageWorkers::work, this);
 }
 
-Prefetcher::~Prefetcher()
+ImageWorkers::~ImageWorkers()
 {
     {
         std::lock_guard lock(mutex_);
@@ -41,10 +34,10 @@ Prefetcher::~Prefetcher()
         thread.join();
 }
 
-std::optional<size_t> Prefetcher::pick() const
+std::optional<size_t> ImageWorkers::pick() const
 {
     std::optional<size_t> best;
-    size_t end = std::min(paths_.size(), consumed_ + ahead_);
+    size_t end = std::min(jobs_.size(), consumed_ + ahead_);
     if (waiting_bytes_ >= waiting_bytes_limit_)
         end = std::min(end, consumed_ + 1);
     for (size_t i = consumed_; i < end; ++i)
@@ -53,7 +46,7 @@ std::optional<size_t> Prefetcher::pick() const
     return best;
 }
 
-void Prefetcher::work()
+void ImageWorkers::work()
 {
     pthread_setname_np(pthread_self(), "tobelin-worker");
     for (;;) {
@@ -66,13 +59,7 @@ void Prefetcher::work()
             index = *pick();
             claimed_[index] = true;
         }
-        Rewritten result;
-        try {
-            std::string ext = target_extension(paths_[index], convert_to_webp_);
-            result.bytes = rewrite_image_file(paths_[index], {ext, target_width_, quality_val_, convert_to_webp_});
-        } catch (...) {
-            result.failure = describe_current_exception();
-        }
+        Rewritten result = rewrite_to_memory(jobs_[index]->path, jobs_[index]->settings);
         if (on_rewritten_)
             on_rewritten_(index);
         {
@@ -87,7 +74,7 @@ void Prefetcher::work()
     end_image_thread();
 }
 
-std::optional<Rewritten> Prefetcher::release(size_t index)
+std::optional<Rewritten> ImageWorkers::release(size_t index)
 {
     std::optional<Rewritten> result = std::exchange(results_[index], std::nullopt);
     if (result && result->bytes)
@@ -95,7 +82,7 @@ std::optional<Rewritten> Prefetcher::release(size_t index)
     return result;
 }
 
-Rewritten Prefetcher::take(size_t index)
+Rewritten ImageWorkers::take(size_t index)
 {
     std::unique_lock lock(mutex_);
     if (index > consumed_) {
@@ -111,7 +98,7 @@ Rewritten Prefetcher::take(size_t index)
     return result;
 }
 
-void Prefetcher::skip(size_t index)
+void ImageWorkers::skip(size_t index)
 {
     std::lock_guard lock(mutex_);
     for (size_t i = consumed_; i <= index && i < results_.size(); ++i)

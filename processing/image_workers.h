@@ -1,6 +1,6 @@
-// Rewrites the images of a run ahead of its turn on worker threads, so that
-// decoding and encoding of several files overlap while the run itself still
-// goes through its list one entry at a time.
+// Worker threads that rewrite the images of a run ahead of their turn, so
+// that decoding and encoding of several files overlap while the run itself
+// still goes through its list one entry at a time.
 #pragma once
 
 #include <condition_variable>
@@ -11,12 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "processing/image_library.h"
+
 namespace tobelin {
 
-// The outcome of one rewrite done in memory.
-struct Rewritten {
-    std::optional<std::string> bytes;  // set when the rewrite succeeded
-    std::string failure;               // its description otherwise
+// One image to rewrite: where it is and how.
+struct ImageJob {
+    std::string path;
+    RewriteSettings settings;
 };
 
 // Finished results wait in memory for their turn; beyond this many bytes
@@ -24,19 +26,20 @@ struct Rewritten {
 // hundred kilobytes; unscaled ones can be tens of megabytes.
 inline constexpr size_t kWaitingBytesLimit = 64 << 20;
 
-class Prefetcher {
+class ImageWorkers {
 public:
-    // `ahead` bounds how many entries from the run's current one on may be
-    // in hand; a byte budget bounds the finished results waiting in memory.
-    // Within that window the largest file goes first, so that a big photo
-    // near the end of the list does not finish alone on one core.
-    Prefetcher(const std::vector<std::string>& file_paths, std::optional<int> target_width,
-               int quality_val, bool convert_to_webp, int workers, int ahead,
-               size_t waiting_bytes_limit = kWaitingBytesLimit,
-               std::function<void(size_t index)> on_rewritten = {});
-    ~Prefetcher();
-    Prefetcher(const Prefetcher&) = delete;
-    Prefetcher& operator=(const Prefetcher&) = delete;
+    // `jobs` holds one element per entry of the run, empty for entries that
+    // are not rewritten. `ahead` bounds how many entries from the run's
+    // current one on may be in hand; a byte budget bounds the finished
+    // results waiting in memory. Within that window the largest file goes
+    // first, so that a big photo near the end of the list does not finish
+    // alone on one core. `on_rewritten` lets tests follow the workers.
+    ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int workers, int ahead,
+                 size_t waiting_bytes_limit = kWaitingBytesLimit,
+                 std::function<void(size_t index)> on_rewritten = {});
+    ~ImageWorkers();
+    ImageWorkers(const ImageWorkers&) = delete;
+    ImageWorkers& operator=(const ImageWorkers&) = delete;
 
     // Waits for the rewrite of entry `index` (an image) and hands it over;
     // entries before it are given up.
@@ -51,10 +54,7 @@ private:
     // Hands over the result of `index`, if any, and forgets it.
     std::optional<Rewritten> release(size_t index);
 
-    const std::vector<std::string>& paths_;
-    std::optional<int> target_width_;
-    int quality_val_;
-    bool convert_to_webp_;
+    const std::vector<std::optional<ImageJob>> jobs_;
     size_t ahead_;
     size_t waiting_bytes_limit_;
     std::function<void(size_t index)> on_rewritten_;
@@ -63,7 +63,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::optional<Rewritten>> results_;
     std::vector<bool> claimed_;
-    std::vector<long long> image_sizes_;  // -1 for entries that are not images
+    std::vector<long long> image_sizes_;  // -1 for entries without a job
     size_t consumed_ = 0;                 // entries before this one are done with
     size_t waiting_bytes_ = 0;            // encoded bytes held in results_
     bool stopping_ = false;
