@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "processing/malloc_tuning.h"
@@ -37,6 +38,13 @@ private:
     std::string width_, quality_, format_;
 };
 
+// Descriptors open now, the three standard ones included.
+long open_descriptors()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator()) - 1;  // the iterator's own
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,5 +61,6 @@ int main(int argc, char** argv)
     tobelin::run_processing(files, view);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::cerr << "run seconds: " << took.count() << "\n";
+    std::cerr << "open descriptors: " << open_descriptors() << "\n";
     return 0;
 }

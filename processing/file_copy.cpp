@@ -5,6 +5,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "processing/path_text.h"
 
@@ -47,6 +48,25 @@ FileDescriptor open_destination(const std::string& path, mode_t mode)
     return fd;
 }
 
+// A write that fails leaves nothing under the final name: until it is
+// kept, the destination that was opened for it is removed again.
+class PartialOutput {
+public:
+    explicit PartialOutput(std::string path) : path_(std::move(path)) {}
+    ~PartialOutput()
+    {
+        if (!kept_)
+            ::unlink(path_.c_str());
+    }
+    PartialOutput(const PartialOutput&) = delete;
+    PartialOutput& operator=(const PartialOutput&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
 void copy_bytes(int from, int to, off_t size, const std::string& src, const std::string& dst)
 {
     off_t done = 0;
@@ -84,11 +104,12 @@ void copy_file_with_times(const std::string& src_path, const DestinationPath& ds
     std::string dst = checked_destination(dst_path);
     struct stat info;
     FileDescriptor src = open_source(src_path, info);
-    if (S_ISDIR(info.st_mode))
-        throw_file_error("Cannot copy", src_path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw FileError("Cannot copy '" + src_path + "': not a regular file");
 
     refuse_source_as_destination(src_path, dst);
     FileDescriptor out = open_destination(dst, S_IRUSR | S_IWUSR);
+    PartialOutput partial(dst);
     copy_bytes(src.get(), out.get(), info.st_size, src_path, dst);
 
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
@@ -98,6 +119,7 @@ void copy_file_with_times(const std::string& src_path, const DestinationPath& ds
         throw_file_error("Cannot set the permissions of", dst, errno);
     if (int error = out.close())
         throw_file_error("Cannot write", dst, error);
+    partial.keep();
 }
 
 void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
@@ -106,10 +128,12 @@ void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
     std::string dst = checked_destination(dst_path);
     refuse_source_as_destination(src_path, dst);
     FileDescriptor out = open_destination(dst, 0666);
+    PartialOutput partial(dst);
     if (int error = write_fully(out.get(), bytes.data(), bytes.size()))
         throw_file_error("Cannot write", dst, error);
     if (int error = out.close())
         throw_file_error("Cannot write", dst, error);
+    partial.keep();
 }
 
 }  // namespace tobelin

@@ -27,9 +27,12 @@ int FileDescriptor::close()
 
 FileDescriptor open_source(const std::string& path, struct stat& info)
 {
-    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME));
+    // Without O_NONBLOCK, a FIFO standing where a file was would hold the
+    // run until some other program writes to it.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    FileDescriptor in(::open(path.c_str(), flags | O_NOATIME));
     if (in.get() < 0 && errno == EPERM)  // O_NOATIME on a file we do not own
-        in = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        in = FileDescriptor(::open(path.c_str(), flags));
     if (in.get() < 0)
         throw_file_error("Cannot open", path, errno);
     if (::fstat(in.get(), &info) != 0)
@@ -43,7 +46,7 @@ FileDescriptor open_file_for_reading(const std::string& path, struct stat* info)
     struct stat& examined = info ? *info : own;
     FileDescriptor in = open_source(path, examined);
     if (!S_ISREG(examined.st_mode))
-        throw_file_error("Cannot read", path, EISDIR);
+        throw FileError("Cannot read '" + path + "': not a regular file");
     return in;
 }
 

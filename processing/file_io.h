@@ -43,7 +43,8 @@ private:
 };
 
 // Opens `path` for reading, leaving its access time as it was where the
-// system lets us, and examines what it opened into `info`.
+// system lets us, and examines what it opened into `info`. Never waits: a
+// FIFO or device opens at once, and callers refuse what is not a file.
 FileDescriptor open_source(const std::string& path, struct stat& info);
 
 // As open_source, for a regular file only; `info` may be left out.

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include <vips/vector.h>
+
 #include "processing/file_io.h"
 
 namespace tobelin {
@@ -15,10 +17,15 @@ bool starts_with(std::string_view bytes, std::string_view magic)
 
 vips::VOption* load_options(ImageFormat format, int shrink)
 {
-    // A damaged file fails rather than becoming a half-grey picture.
+    // A damaged file fails rather than becoming a half-grey picture. A
+    // JPEG whose data stops short of what its header declares only draws
+    // libjpeg's warning, so JPEG fails on warnings; none of 32 real photos
+    // and wallpapers (JPEG and WebP) draws one. PNG is left at truncation:
+    // libpng warns about harmless things such as a known-bad sRGB profile.
     auto* options = vips::VImage::option()
                         ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                        ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+                        ->set("fail_on", format == ImageFormat::jpeg ? VIPS_FAIL_ON_WARNING
+                                                                    : VIPS_FAIL_ON_TRUNCATED);
     if (shrink > 1 && format == ImageFormat::jpeg)
         options->set("shrink", shrink);
     if (shrink > 1 && format == ImageFormat::webp)
@@ -37,6 +44,14 @@ void start_image_library(const char* program_name)
         vips_cache_set_max(0);
         // Parallelism comes from working on several files at once.
         vips_concurrency_set(1);
+        // liborc 0.4.33 frees compiled code without a lock, and two workers
+        // that end their resizes at once corrupt its heap. Vector code saves
+        // 11-16% of a run's time; a crash costs the run.
+        vips_vector_set_enabled(FALSE);
+        // A failed image is reported once, in its console line; libvips's
+        // own warnings ("error in tile ...") would repeat it many times.
+        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING,
+                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         vips_operation_block_set("VipsForeignLoad", TRUE);
         for (const char* loader :
              {"VipsForeignLoadJpegSource", "VipsForeignLoadPngSource", "VipsForeignLoadWebpSource",

@@ -64,20 +64,18 @@ VImage without_location(VImage image)
     return image;
 }
 
-// A transparent logo flattened onto black would turn black: use white.
+// A transparent logo flattened onto black would turn black: use white,
+// the largest value of the image's own format (255, 65535, or 1.0).
 VImage flatten_onto_white(VImage image)
 {
     if (image.interpretation() == VIPS_INTERPRETATION_RGB16)
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-    return image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}));
-}
-
-bool is_rgba(const VImage& image)
-{
-    return image.bands() == 4 && image.has_alpha() &&
-           (image.interpretation() == VIPS_INTERPRETATION_sRGB ||
-            image.interpretation() == VIPS_INTERPRETATION_RGB16 ||
-            image.interpretation() == VIPS_INTERPRETATION_scRGB);
+    const VipsInterpretation interpretation = image.interpretation();
+    const double white = interpretation == VIPS_INTERPRETATION_GREY16 ? 65535.0
+                         : interpretation == VIPS_INTERPRETATION_scRGB ? 1.0
+                                                                       : 255.0;
+    return image.flatten(VImage::option()->set(
+        "background", std::vector<double>(static_cast<size_t>(image.bands() - 1), white)));
 }
 
 std::string take_blob(VipsBlob* blob)
@@ -98,17 +96,21 @@ bool is_jpeg_target(const RewriteSettings& settings)
 std::string encode(VImage image, const RewriteSettings& settings)
 {
     const std::string& ext = settings.target_ext;
+    // libvips 8.14's WebP encoder keeps its input, and the source file with
+    // it, alive when decoding fails under it. Decoded first, a damaged
+    // source fails here instead; the encoder holds the whole picture in
+    // memory anyway.
+    if (settings.convert_to_webp || ext == ".webp")
+        image = image.copy_memory();
     if (settings.convert_to_webp)
         return take_blob(image.webpsave_buffer(
             VImage::option()->set("Q", settings.quality_val)->set("effort", 4)));
     if (is_jpeg_target(settings)) {
-        if (is_rgba(image))
+        // The encoder would flatten other layouts with alpha itself, but onto
+        // 255 whatever their format: black for 16-bit grey.
+        if (image.has_alpha())
             image = flatten_onto_white(image);
-        // Other layouts with alpha are flattened by the encoder itself.
-        return take_blob(image.jpegsave_buffer(
-            VImage::option()
-                ->set("Q", settings.quality_val)
-                ->set("background", std::vector<double>{255})));
+        return take_blob(image.jpegsave_buffer(VImage::option()->set("Q", settings.quality_val)));
     }
     if (ext == ".png")
         return take_blob(image.pngsave_buffer());
@@ -156,7 +158,7 @@ std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings
         // The JPEG is flattened anyway, and flattening is linear: done first,
         // the scaling works on three 8-bit bands instead of four
         // premultiplied floats, in half the time and memory.
-        if (is_jpeg_target(settings) && is_rgba(image))
+        if (is_jpeg_target(settings) && image.has_alpha())
             image = flatten_onto_white(image);
         image = scale_to(image, target_width, static_cast<int>(new_height));
     }

@@ -1,8 +1,12 @@
+#include <csignal>
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "processing/entry_plan.h"
+#include "processing/file_io.h"
 #include "processing/file_writer.h"
 #include "processing/image_loading.h"
 #include "processing/image_rewrite.h"
@@ -122,19 +126,38 @@ TEST(Rewrite, QualityReachesJpegAndWebpButNotOtherFormats)
     EXPECT_EQ(test::load_picture(dir / "j10.jpg").width(), 300);
 }
 
-TEST(Rewrite, TransparencyBecomesWhiteInAJpeg)
+TEST(Rewrite, TransparencyBecomesWhiteInAJpegInEveryLayout)
 {
+    // Left half transparent, in 8-bit RGBA, 16-bit RGBA, grey with alpha
+    // and 16-bit grey with alpha; content is PNG, the name says JPEG.
+    struct Layout { const char* name; int bands; VipsBandFormat format; VipsInterpretation interpretation; double opaque; };
+    const Layout layouts[] = {
+        {"rgba8", 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 255},
+        {"rgba16", 3, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, 65535},
+        {"grey8", 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, 255},
+        {"grey16", 1, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_GREY16, 65535},
+    };
     TempDir dir;
-    VImage rgb = test::make_picture(50, 40);
-    VImage alpha = (VImage::xyz(50, 40)[0] < 25).ifthenelse(0, 255).cast(VIPS_FORMAT_UCHAR);
-    // Content is PNG with transparency, name says JPEG.
-    test::write_file(dir / "logo.jpg", test::encode_picture(rgb.bandjoin(alpha), ".png"));
-    Writer{dir.path().string()}(dir / "logo.jpg", "out.jpg", ".jpg", 25);
-    VImage out = test::load_picture(dir / "out.jpg");
-    EXPECT_EQ(out.bands(), 3);
-    std::vector<double> transparent_corner = out.getpoint(1, 1);
-    for (double v : transparent_corner)
-        EXPECT_GE(v, 250);
+    for (const Layout& l : layouts) {
+        VImage xy = VImage::xyz(50, 40);
+        VImage colour = (xy[1] * 0 + l.opaque / 5);  // a dark grey where opaque
+        for (int b = 1; b < l.bands; ++b)
+            colour = colour.bandjoin(xy[1] * 0 + l.opaque / 5);
+        VImage alpha = (xy[0] >= 25) * (l.opaque / 255);
+        VImage image = colour.bandjoin(alpha).cast(l.format).copy(
+            VImage::option()->set("interpretation", l.interpretation));
+        const std::string src = dir / (std::string(l.name) + ".jpg");
+        test::write_file(src, test::encode_picture(image, ".png"));
+        for (std::optional<int> width : {std::optional<int>(), std::optional<int>(25)}) {
+            Writer{dir.path().string()}(src, "out.jpg", ".jpg", width);
+            VImage out = test::load_picture(dir / "out.jpg");
+            EXPECT_EQ(out.bands(), l.bands) << l.name;
+            for (double v : out.getpoint(1, 1))
+                EXPECT_GE(v, 250) << l.name << " transparent corner";
+            for (double v : out.getpoint(out.width() - 2, 1))
+                EXPECT_LE(v, 60) << l.name << " opaque corner";
+        }
+    }
 }
 
 TEST(Rewrite, PaletteGifBecomesThreeChannelJpeg)
@@ -203,6 +226,24 @@ std::string png_declaring_gigapixels()
     return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
 }
 
+// A whole JPEG whose header declares a larger picture than its data holds.
+std::string jpeg_declaring(const VImage& picture, int width, int height)
+{
+    std::string bytes = test::encode_picture(picture, ".jpg");
+    for (size_t i = 2; i + 9 < bytes.size();) {
+        const auto marker = static_cast<unsigned char>(bytes[i + 1]);
+        const size_t length = (static_cast<unsigned char>(bytes[i + 2]) << 8) |
+                              static_cast<unsigned char>(bytes[i + 3]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            bytes[i + 5] = static_cast<char>(height >> 8), bytes[i + 6] = static_cast<char>(height);
+            bytes[i + 7] = static_cast<char>(width >> 8), bytes[i + 8] = static_cast<char>(width);
+            return bytes;
+        }
+        i += 2 + length;
+    }
+    throw std::runtime_error("no frame header");
+}
+
 TEST(FailedRewrite, ReportsOneLineAndCopiesTheSource)
 {
     struct Case { const char* name; std::string content; const char* out; const char* ext;
@@ -217,6 +258,8 @@ TEST(FailedRewrite, ReportsOneLineAndCopiesTheSource)
         {"wide.jpg", test::encode_picture(test::make_picture(2000, 1), ".jpg"), "wide.jpg", ".jpg", 100, false},
         {"trunc.jpg", test::encode_picture(test::make_picture(400, 300), ".jpg").substr(0, 900),
          "trunc.jpg", ".jpg", 200, false},
+        {"damaged.jpg", jpeg_declaring(test::make_picture(320, 200), 1280, 800), "damaged.jpg", ".jpg", std::nullopt, false},
+        {"damaged2.jpg", jpeg_declaring(test::make_picture(320, 200), 1280, 800), "damaged2.webp", ".webp", 100, true},
         {".png", test::encode_picture(test::make_picture(20, 10), ".png"), ".png", "", std::nullopt, false},
         {"big-width.png", test::encode_picture(test::make_picture(20, 10), ".png"), "big-width.png", ".png", 2000000, false},
     };
@@ -309,6 +352,8 @@ TEST(Writer, ReleasesEveryDescriptor)
     test::write_file(dir / "a.jpg", test::encode_picture(test::make_picture(64, 64), ".jpg"));
     test::write_file(dir / "bad.png", "garbage");
     test::write_file(dir / "n.txt", "text");
+    const std::string whole = test::encode_picture(test::make_picture(400, 300), ".jpg");
+    test::write_file(dir / "cut.jpg", whole.substr(0, whole.size() / 2));
     Writer write{dir.path().string()};
     write(dir / "a.jpg", "warm.jpg", ".jpg", 32);
     int before = open_descriptors();
@@ -317,9 +362,51 @@ TEST(Writer, ReleasesEveryDescriptor)
         write(dir / "a.jpg", "o.webp", ".webp", 32, 90, true);
         write(dir / "bad.png", "o.png", ".png", 32);
         write(dir / "n.txt", "o.txt", ".txt");
+        // A source that fails under the WebP encoder, scaled or not.
+        write(dir / "cut.jpg", "c.webp", ".webp", std::nullopt, 90, true);
+        write(dir / "cut.jpg", "c.webp", ".webp", 100, 90, true);
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST(Writer, AFailedWriteLeavesNoPartialFile)
+{
+    // The file system fills: no file may be written past 2000 bytes.
+    TempDir dir;
+    test::write_file(dir / "big.jpg", test::encode_picture(test::make_picture(400, 300), ".jpg"));
+    test::write_file(dir / "big.txt", std::string(5000, 'x'));
+    std::filesystem::create_directory(dir.path() / "out");
+    Writer write{dir / "out"};
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 2000;
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(write(dir / "big.jpg", "big.jpg", ".jpg"), FileError);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_THROW(write(dir / "big.txt", "big.txt", ".txt"), FileError);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(console.starts_with("画像処理エラー: Cannot write")) << console;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+}
+
+TEST(Writer, AnythingButARegularFileFailsWithoutWaiting)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "out");
+    Writer write{dir / "out"};
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(write(dir / "pipe.jpg", "pipe.jpg", ".jpg"), FileError);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_THROW(write(dir / "pipe.txt", "pipe.txt", ".txt"), FileError);
+    EXPECT_TRUE(console.find("not a regular file") != std::string::npos) << console;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 
 #include "processing/image_workers.h"
 #include "processing/processing_run.h"
@@ -412,6 +413,47 @@ TEST_F(Overlap, EveryWorkerHasEndedBeforeABoxIsShown)
     watch(failed);
     EXPECT_TRUE(failed.last().starts_with("error "));
     EXPECT_EQ(failed.workers_at_box, std::vector<int>{0});
+}
+
+TEST_F(Overlap, EachFailureLineDescribesItsOwnFileOnly)
+{
+    // Damaged files of two kinds, side by side on the workers; libvips
+    // keeps one error text for the process.
+    for (int i = 0; i < 6; ++i) {
+        std::string bytes = test::read_file(paths[i]);
+        test::write_file(paths[i], i % 2 ? "not an image at all, though named .jpg"
+                                         : bytes.substr(0, bytes.size() / 2));
+    }
+    for (int round = 0; round < 3; ++round) {
+        Recorder view;
+        view.format = "WebPに変換";
+        testing::internal::CaptureStdout();
+        run(paths, view);
+        std::string console = testing::internal::GetCapturedStdout();
+        std::vector<std::string> lines;
+        for (size_t start = 0, end; (end = console.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(console.substr(start, end - start));
+        ASSERT_EQ(lines.size(), 6u) << console;
+        std::sort(lines.begin(), lines.end());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(lines[i], "画像処理エラー: Not a JPEG, PNG, WebP, TIFF, GIF or BMP image");
+        for (int i = 3; i < 6; ++i)
+            EXPECT_EQ(lines[i], "画像処理エラー: VipsJpeg: Premature end of input file");
+    }
+}
+
+TEST(Run, AFifoInTheListEndsTheRunInsteadOfHoldingIt)
+{
+    TempDir dir;
+    test::write_file(dir / "a.txt", "a");
+    ASSERT_EQ(mkfifo((dir / "b.jpg").c_str(), 0600), 0);
+    Recorder view;
+    testing::internal::CaptureStdout();
+    run({dir / "a.txt", dir / "b.jpg"}, view);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(console.find("not a regular file") != std::string::npos) << console;
+    EXPECT_TRUE(view.last().starts_with("error エラー|予期せぬエラーが発生しました:\nCannot copy")) << view.last();
+    EXPECT_EQ(names_in(dir.path() / kFolder), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(Overlap, EachOutputComesFromItsOwnEntryThoughBiggerFilesGoFirst)
