@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numbers>
-#include <set>
-#include <string>
 #include <vector>
 
 namespace tobelin {
@@ -26,9 +23,11 @@ double lanczos(double x)
     return std::abs(x) < kLobes ? sinc(x) * sinc(x / kLobes) : 0.0;
 }
 
-// For each output sample: the first input sample it reads and its weights.
+// For each output sample: the input samples it reads, beyond the edges
+// repeating the edge, and their weights.
 struct Taps {
-    int first;
+    int first;                 // unclamped
+    std::vector<int> index;    // clamped to the image
     std::vector<float> weights;
 };
 
@@ -51,90 +50,119 @@ std::vector<Taps> make_taps(int in_size, int out_size)
             sum += w;
         }
         taps[j].first = first;
-        for (double w : raw)
-            taps[j].weights.push_back(static_cast<float>(w / sum));
+        for (size_t i = 0; i < raw.size(); ++i) {
+            taps[j].index.push_back(std::clamp(first + static_cast<int>(i), 0, in_size - 1));
+            taps[j].weights.push_back(static_cast<float>(raw[i] / sum));
+        }
     }
     return taps;
 }
 
-// One pass along rows (step = bands) or columns (step = row length).
-void resample_axis(const float* in, float* out, int lines, int in_size, int out_size,
-                   int bands, bool along_rows, int line_length_in, int line_length_out)
+// One pass: along rows (horizontal) or along columns, from `in_size`
+// samples to the taps' count.
+struct Pass {
+    std::vector<Taps> taps;
+    bool horizontal;
+    int in_size;
+};
+
+// The input samples that output samples [start, start + count) read,
+// clamped to the image: [first, last].
+void input_span(const Pass& pass, int start, int count, int& first, int& last)
 {
-    std::vector<Taps> taps = make_taps(in_size, out_size);
-    for (int line = 0; line < lines; ++line) {
-        for (int j = 0; j < out_size; ++j) {
-            const Taps& t = taps[j];
-            for (int b = 0; b < bands; ++b) {
-                double acc = 0.0;
-                for (size_t i = 0; i < t.weights.size(); ++i) {
-                    // Samples beyond the edge repeat the edge.
-                    int k = std::clamp(t.first + static_cast<int>(i), 0, in_size - 1);
-                    size_t index = along_rows
-                        ? static_cast<size_t>(line) * line_length_in + static_cast<size_t>(k) * bands + b
-                        : static_cast<size_t>(k) * line_length_in + static_cast<size_t>(line) * bands + b;
-                    acc += t.weights[i] * in[index];
-                }
-                size_t index = along_rows
-                    ? static_cast<size_t>(line) * line_length_out + static_cast<size_t>(j) * bands + b
-                    : static_cast<size_t>(j) * line_length_out + static_cast<size_t>(line) * bands + b;
-                out[index] = static_cast<float>(acc);
-            }
-        }
-    }
+    const Taps& a = pass.taps[static_cast<size_t>(start)];
+    const Taps& b = pass.taps[static_cast<size_t>(start + count - 1)];
+    first = std::clamp(a.first, 0, pass.in_size - 1);
+    last = std::clamp(b.first + static_cast<int>(b.weights.size()) - 1, 0, pass.in_size - 1);
 }
 
-// Profile, EXIF and the other attached fields travel with the pixels.
-void copy_metadata(const vips::VImage& from, vips::VImage& to)
+// Computes one region of a pass from the region of the input it needs.
+int generate(VipsRegion* out_region, void* sequence, void* /*in*/, void* pass_data, gboolean*)
 {
-    static const std::set<std::string> header = {
-        "width", "height", "bands", "format", "coding", "interpretation", "xoffset",
-        "yoffset", "xres", "yres", "filename", "vips-sequential"};
-    gchar** names = vips_image_get_fields(from.get_image());
-    for (gchar** name = names; *name; ++name) {
-        if (header.contains(*name))
-            continue;
-        GValue value = G_VALUE_INIT;
-        if (vips_image_get(from.get_image(), *name, &value) == 0) {
-            vips_image_set(to.get_image(), *name, &value);
-            g_value_unset(&value);
+    auto* in_region = static_cast<VipsRegion*>(sequence);
+    const Pass& pass = *static_cast<const Pass*>(pass_data);
+    const VipsRect& r = out_region->valid;
+    const int bands = out_region->im->Bands;
+
+    int first = 0, last = 0;
+    input_span(pass, pass.horizontal ? r.left : r.top, pass.horizontal ? r.width : r.height, first,
+               last);
+    VipsRect need = pass.horizontal ? VipsRect{first, r.top, last - first + 1, r.height}
+                                    : VipsRect{r.left, first, r.width, last - first + 1};
+    if (vips_region_prepare(in_region, &need))
+        return -1;
+
+    if (pass.horizontal) {
+        for (int y = r.top; y < r.top + r.height; ++y) {
+            const auto* in = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in_region, first, y));
+            auto* out = reinterpret_cast<float*>(VIPS_REGION_ADDR(out_region, r.left, y));
+            for (int x = r.left; x < r.left + r.width; ++x) {
+                const Taps& t = pass.taps[static_cast<size_t>(x)];
+                for (int b = 0; b < bands; ++b) {
+                    float acc = 0.0f;
+                    for (size_t i = 0; i < t.weights.size(); ++i)
+                        acc += t.weights[i] * in[(t.index[i] - first) * bands + b];
+                    *out++ = acc;
+                }
+            }
+        }
+        return 0;
+    }
+    // Along columns: each output row is a weighted sum of whole input rows.
+    const size_t n = static_cast<size_t>(r.width) * bands;
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const Taps& t = pass.taps[static_cast<size_t>(y)];
+        auto* out = reinterpret_cast<float*>(VIPS_REGION_ADDR(out_region, r.left, y));
+        std::fill(out, out + n, 0.0f);
+        for (size_t i = 0; i < t.weights.size(); ++i) {
+            const float w = t.weights[i];
+            const auto* in = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in_region, r.left, t.index[i]));
+            for (size_t j = 0; j < n; ++j)
+                out[j] += w * in[j];
         }
     }
-    g_strfreev(names);
+    return 0;
+}
+
+void free_pass(VipsImage*, Pass* pass)
+{
+    delete pass;
+}
+
+void unref_input(VipsImage*, VipsImage* in)
+{
+    g_object_unref(in);
+}
+
+// The lazy image of one pass over `in`, which must be float.
+vips::VImage resample_pass(const vips::VImage& in, int out_size, bool horizontal)
+{
+    const int in_size = horizontal ? in.width() : in.height();
+    auto* pass = new Pass{make_taps(in_size, out_size), horizontal, in_size};
+    VipsImage* input = in.get_image();
+    VipsImage* out = vips_image_new();
+    g_signal_connect(out, "postclose", G_CALLBACK(free_pass), pass);
+    g_object_ref(input);
+    g_signal_connect(out, "postclose", G_CALLBACK(unref_input), input);
+    vips::VImage result(out);  // owns `out` from here on
+    if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_FATSTRIP, input, nullptr))
+        throw vips::VError();
+    if (horizontal)
+        out->Xsize = out_size;
+    else
+        out->Ysize = out_size;
+    if (vips_image_generate(out, vips_start_one, generate, vips_stop_one, input, pass))
+        throw vips::VError();
+    return result;
 }
 
 }  // namespace
 
 vips::VImage lanczos_resample(const vips::VImage& image, int width, int height)
 {
+    // Rows first, into width x height of the source; then columns.
     vips::VImage source = image.cast(VIPS_FORMAT_FLOAT);
-    const int bands = source.bands();
-    const int in_w = source.width();
-    const int in_h = source.height();
-
-    size_t size = 0;
-    void* memory = source.write_to_memory(&size);
-    std::unique_ptr<void, decltype(&g_free)> pixels(memory, &g_free);
-    const auto* in = static_cast<const float*>(memory);
-
-    // Rows first, into width x in_h; then columns, into width x height.
-    std::vector<float> wide(static_cast<size_t>(width) * in_h * bands);
-    resample_axis(in, wide.data(), in_h, in_w, width, bands, true, in_w * bands, width * bands);
-    pixels.reset();
-
-    size_t out_size = static_cast<size_t>(width) * height * bands * sizeof(float);
-    auto* out = static_cast<float*>(g_malloc(out_size));
-    resample_axis(wide.data(), out, width, in_h, height, bands, false, width * bands,
-                  width * bands);
-
-    vips::VImage result =
-        vips::VImage::new_from_memory_steal(out, out_size, width, height, bands, VIPS_FORMAT_FLOAT)
-            .copy(vips::VImage::option()
-                      ->set("interpretation", image.interpretation())
-                      ->set("xres", image.xres())
-                      ->set("yres", image.yres()));
-    copy_metadata(image, result);
-    return result;
+    return resample_pass(resample_pass(source, width, true), height, false);
 }
 
 }  // namespace tobelin

@@ -1,5 +1,7 @@
-// Lanczos-3 resampling of an image held in memory. libvips reduces with a
-// Lanczos kernel but enlarges with an interpolator, so enlargement comes here.
+// Lanczos-3 resampling that streams: libvips reduces with a Lanczos kernel
+// but enlarges with an interpolator, so enlargement comes here. Each pass
+// is a libvips image computed region by region, so only the rows and
+// columns that a region needs are ever in memory.
 #pragma once
 
 #include <vips/vips8>

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test; the window tests get their own X
-# server. Then the overlap tests once more under ThreadSanitizer.
+# server. Then the overlap tests once more under ThreadSanitizer, and the
+# processing tests under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@")
 bash scripts/tsan.sh
+bash scripts/asan.sh
