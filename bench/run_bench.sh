@@ -39,6 +39,24 @@ if [[ ! -d $data/reduced ]]; then
   done
   mv $data/reduced.part $data/reduced
 fi
+if [[ ! -d $data/enlarge ]]; then
+  # One photograph of 3840x2400, to be enlarged to a width of 16000.
+  mkdir -p $data/enlarge.part
+  convert $data/photos/Elephants_3840x2160.jpg -resize '3840x2400!' -quality 92 $data/enlarge.part/e3840.jpg
+  mv $data/enlarge.part $data/enlarge
+fi
+if [[ ! -d $data/many ]]; then
+  # 10,000 files: 4,000 small photos, 1,000 of them cut in half, 5,000 texts.
+  mkdir -p $data/many.part
+  convert $data/photos/Blinds.jpg -resize 320x -quality 85 $data/many.part/seed.jpg
+  half=$(( $(stat -c %s $data/many.part/seed.jpg) / 2 ))
+  head -c $half $data/many.part/seed.jpg > $data/many.part/cut.jpg
+  for i in $(seq 4000); do cp $data/many.part/seed.jpg $data/many.part/p$i.jpg; done
+  for i in $(seq 1000); do cp $data/many.part/cut.jpg $data/many.part/c$i.jpg; done
+  for i in $(seq 5000); do echo "note $i" > $data/many.part/n$i.txt; done
+  rm $data/many.part/seed.jpg $data/many.part/cut.jpg
+  mv $data/many.part $data/many
+fi
 if [[ ! -d $data/small ]]; then
   mkdir -p $data/small.part
   for i in $(seq 1000); do head -c 2000 /dev/urandom > $data/small.part/file$i.dat; done
@@ -108,6 +126,25 @@ read -r _ tb_t tb_m tb_r < <(run_tool Tobelin $data/small bash -c "build/bench/b
 printf '| 1000 small files (copy) | cp | %s | – | %s | – | – |\n' "$cp_t" "$cp_m" >> $table
 printf '| 1000 small files (copy) | Tobelin | %s | %.2f × cp | %s | – | %s (%.2f × cp) |\n' "$tb_t" \
   "$(echo "$tb_t / $cp_t" | bc -l)" "$tb_m" "$tb_r" "$(echo "$tb_r / $cp_t" | bc -l)" >> $table
+
+# Enlargement: Lanczos-3 to a width of 16000, against libvips's own resize.
+echo >> $table
+echo "| Enlarged 3840x2400 → 16000x10000 | Median wall time (s) | Peak RSS (MiB) |" >> $table
+echo "|---|---|---|" >> $table
+read -r _ vr_t vr_m _ < <(run_tool vips_resize $data/enlarge bash -c \
+  "vips resize $work/in/e3840.jpg '$work/out/e.jpg[Q=90]' 4.1666667 --kernel lanczos3")
+read -r _ te_t te_m _ < <(run_tool Tobelin $data/enlarge bash -c "build/bench/bench_run 16000 90 keep $work/in/*")
+printf '| vips resize (Lanczos 3) | %s | %s |\n' "$vr_t" "$vr_m" >> $table
+printf '| Tobelin | %s (%.2f×) | %s (%.2f×) |\n' "$te_t" "$(echo "$te_t / $vr_t" | bc -l)" "$te_m" \
+  "$(echo "$te_m / $vr_m" | bc -l)" >> $table
+
+# 10,000 files in one run, to WebP at width 100: time, peak memory and the
+# descriptors still open at the end (0, 1, 2 and the listing's own).
+echo >> $table
+echo "| 10,000 files (4,000 photos, 1,000 damaged, 5,000 texts) → WebP, width 100 | Median wall time (s) | Peak RSS (MiB) | Open descriptors at the end |" >> $table
+echo "|---|---|---|---|" >> $table
+read -r _ many_t many_m _ < <(run_tool Tobelin $data/many bash -c "build/bench/bench_run 100 90 webp $work/in/*")
+printf '| Tobelin | %s | %s | %s |\n' "$many_t" "$many_m" "$(sed -n 's/^open descriptors: //p' "$work/stderr")" >> $table
 
 # Quality: PSNR of each tool's output against ImageMagick's Lanczos resize of
 # the full-resolution decode, per file, for a reduction to 800 and an

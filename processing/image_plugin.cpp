@@ -55,6 +55,7 @@ private:
 };
 
 Turns turns;
+MemoryBudget budget(kImageMemoryBudget);
 
 std::string rewrite_one(const std::string& path, const RewriteSettings& settings)
 {
@@ -64,7 +65,7 @@ std::string rewrite_one(const std::string& path, const RewriteSettings& settings
     std::unique_lock<std::mutex> one_bmp(bmp, std::defer_lock);
     if (file.format() == ImageFormat::bmp)
         one_bmp.lock();
-    return rewrite_image(file, settings);
+    return rewrite_image(file, settings, budget);
 }
 
 // The last line of libvips's error text: the failure that ended the rewrite.

@@ -1,10 +1,12 @@
 #include "processing/image_rewrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "processing/image_loading.h"
 #include "processing/lanczos.h"
+#include "processing/memory_budget.h"
 
 namespace tobelin {
 namespace {
@@ -134,13 +136,49 @@ long long scaled_height(int width, int height, int target_width)
     return product >= 9.0e18 ? static_cast<long long>(9.0e18) : static_cast<long long>(product);
 }
 
-std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings)
+namespace {
+
+bool flag_of(const VImage& image, const char* field)
+{
+    return image.get_typeof(field) != 0 && image.get_int(field) != 0;
+}
+
+// What the rewrite of `image` (so far only its header) will hold at most.
+uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, int out_height,
+                   const RewriteSettings& settings)
+{
+    const std::string& ext = settings.target_ext;
+    ImageShape shape{};
+    shape.format = file.format();
+    shape.width = static_cast<uint64_t>(image.width());
+    shape.height = static_cast<uint64_t>(image.height());
+    shape.bands = image.bands();
+    shape.sample_bytes = static_cast<int>(vips_format_sizeof(image.format()));
+    shape.progressive = flag_of(image, "jpeg-multiscan");
+    shape.interlaced = flag_of(image, "interlaced");
+    shape.out_width = static_cast<uint64_t>(out_width);
+    shape.out_height = static_cast<uint64_t>(out_height);
+    shape.whole_output = settings.convert_to_webp || ext == ".webp" || ext == ".gif" || ext == ".bmp";
+    return estimated_job_bytes(shape);
+}
+
+}  // namespace
+
+std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings,
+                          MemoryBudget& budget)
 {
     const ImageFormat format = file.format();
     VImage image = file.open();
     const int width = image.width();
     const int height = image.height();
     check_image_size(width, height);
+    const int out_width = settings.target_width ? *settings.target_width : width;
+    const long long out_height =
+        settings.target_width ? scaled_height(width, height, out_width) : height;
+    // Nothing has been decoded yet: the header is enough to know the cost.
+    const BudgetShare share(budget, job_bytes(file, image, out_width,
+                                              static_cast<int>(std::clamp(out_height, 0LL, 1LL << 30)),
+                                              settings));
 
     if (settings.target_width) {
         const int target_width = *settings.target_width;

@@ -12,6 +12,9 @@ packages=(
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libvips-tools imagemagick time bc)
 fi
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev libvips-tools)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -370,6 +370,40 @@ TEST(Writer, ReleasesEveryDescriptor)
     EXPECT_EQ(open_descriptors(), before);
 }
 
+TEST(Fixtures, EachEndsInACorrectImageOrInACopyWithItsLine)
+{
+    TempDir dir;
+    int files = 0;
+    for (const auto& fixture : std::filesystem::directory_iterator(FIXTURES_DIR)) {
+        if (fixture.path().extension() == ".md")
+            continue;
+        ++files;
+        const std::string source = test::read_file(fixture.path().string());
+        const std::string src = dir / fixture.path().filename().string();
+        test::write_file(src, source);
+        for (bool webp : {false, true}) {
+            for (std::optional<int> width : {std::optional<int>(), std::optional<int>(50)}) {
+                const std::string name = "out" + plan_entry(src, width, 90, webp).settings.target_ext;
+                testing::internal::CaptureStdout();
+                Writer{dir.path().string()}(src, name, plan_entry(src, width, 90, webp).settings.target_ext,
+                                            width, 90, webp);
+                const std::string console = testing::internal::GetCapturedStdout();
+                const std::string out = test::read_file(dir / name);
+                const std::string label = fixture.path().filename().string() + (webp ? " webp" : "") +
+                                          (width ? " 50" : "");
+                if (console.empty()) {
+                    VImage image = test::load_picture(dir / name);
+                    EXPECT_EQ(image.width(), width.value_or(image.width())) << label;
+                } else {
+                    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << label;
+                    EXPECT_EQ(out, source) << label;
+                }
+            }
+        }
+    }
+    EXPECT_GE(files, 4);
+}
+
 TEST(Writer, AFailedWriteLeavesNoPartialFile)
 {
     // The file system fills: no file may be written past 2000 bytes.

@@ -1,0 +1,68 @@
+// The memory that image jobs may hold at once. Each job asks for what its
+// image will need at most; when jobs together would exceed the budget, the
+// later ones wait; a job that alone would exceed it is refused.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "processing/image_loading.h"
+
+namespace tobelin {
+
+// 3 GiB: an 8-bit photo at the pixel limit fits in it alone, even as a
+// progressive JPEG, whose decoder keeps all its coefficients (300 MP x 3
+// bands x 2 bytes), with its output waiting to be written (300 MP x 3).
+inline constexpr uint64_t kImageMemoryBudget = uint64_t{3} << 30;
+
+// What an image job holds at most, from what its header says.
+struct ImageShape {
+    ImageFormat format;
+    uint64_t width, height;   // as decoded
+    int bands;
+    int sample_bytes;         // 1, 2 or 4
+    bool progressive;         // JPEG, decoded all at once
+    bool interlaced;          // PNG, decoded all at once
+    uint64_t out_width, out_height;
+    bool whole_output;        // the encoder holds the whole picture (WebP, GIF, BMP)
+};
+uint64_t estimated_job_bytes(const ImageShape& shape);
+
+class MemoryBudget {
+public:
+    explicit MemoryBudget(uint64_t capacity) : capacity_(capacity) {}
+
+    // Waits until `bytes` fit beside what other jobs hold, then holds them;
+    // throws ImageError when they exceed the whole budget.
+    void acquire(uint64_t bytes);
+    void release(uint64_t bytes);
+
+    uint64_t held() const;
+    int waiting() const;  // jobs waiting for room now
+
+private:
+    const uint64_t capacity_;
+    mutable std::mutex mutex_;
+    std::condition_variable freed_;
+    uint64_t held_ = 0;
+    int waiting_ = 0;
+};
+
+// Holds a share of a budget for one scope.
+class BudgetShare {
+public:
+    BudgetShare(MemoryBudget& budget, uint64_t bytes) : budget_(budget), bytes_(bytes)
+    {
+        budget_.acquire(bytes_);
+    }
+    ~BudgetShare() { budget_.release(bytes_); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+private:
+    MemoryBudget& budget_;
+    uint64_t bytes_;
+};
+
+}  // namespace tobelin

@@ -1,0 +1,69 @@
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "processing/memory_budget.h"
+
+namespace tobelin {
+namespace {
+
+TEST(MemoryBudget, AJobWaitsWhileTheOthersLeaveItNoRoom)
+{
+    MemoryBudget budget(100);
+    budget.acquire(60);
+    std::atomic<bool> admitted = false;
+    std::thread second([&] {
+        BudgetShare share(budget, 50);
+        admitted = true;
+    });
+    // Until the second job is seen waiting; the limit only ends a broken test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (budget.waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(budget.waiting(), 1);
+    EXPECT_FALSE(admitted);
+    budget.acquire(40);  // what fits beside the first is not held up
+    budget.release(40);
+    EXPECT_FALSE(admitted);
+    budget.release(60);
+    second.join();
+    EXPECT_TRUE(admitted);
+    EXPECT_EQ(budget.held(), 0u);
+}
+
+TEST(MemoryBudget, AJobLargerThanTheWholeBudgetIsRefused)
+{
+    MemoryBudget budget(100);
+    EXPECT_THROW(budget.acquire(101), ImageError);
+    EXPECT_EQ(budget.held(), 0u);
+    EXPECT_EQ(budget.waiting(), 0);
+}
+
+TEST(MemoryBudget, EstimatesCountWhatHoldsTheWholePicture)
+{
+    const uint64_t mib = 1 << 20;
+    ImageShape progressive{ImageFormat::jpeg, 20000, 15000, 3, 1, true, false, 800, 600, false};
+    ImageShape baseline = progressive;
+    baseline.progressive = false;
+    ImageShape to_webp = baseline;
+    to_webp.whole_output = true;
+    ImageShape enlarged = baseline;
+    enlarged.width = 960, enlarged.height = 600, enlarged.out_width = 16000, enlarged.out_height = 10000;
+    ImageShape interlaced_png{ImageFormat::png, 10000, 10000, 4, 2, false, true, 10000, 10000, false};
+
+    // 20000x15000 x 3 bands x 2 bytes of coefficients, and the small output.
+    EXPECT_EQ(estimated_job_bytes(progressive), 1'800'000'000u + 800u * 600 * 3);
+    EXPECT_LT(estimated_job_bytes(baseline), 2 * mib);
+    EXPECT_EQ(estimated_job_bytes(to_webp), estimated_job_bytes(baseline) + 800u * 600 * 7);
+    EXPECT_EQ(estimated_job_bytes(enlarged), 16000u * 10000 * 3);
+    EXPECT_EQ(estimated_job_bytes(interlaced_png), 2 * 10000u * 10000 * 8);
+    interlaced_png.width = interlaced_png.height = interlaced_png.out_width = interlaced_png.out_height = 17000;
+    EXPECT_GT(estimated_job_bytes(interlaced_png), kImageMemoryBudget) << "refused: copied instead";
+    // Anything under the pixel limit fits in the budget alone.
+    ImageShape largest{ImageFormat::jpeg, 20000, 15000, 3, 1, true, false, 20000, 15000, false};
+    EXPECT_LE(estimated_job_bytes(largest), kImageMemoryBudget);
+}
+
+}  // namespace
+}  // namespace tobelin
