@@ -122,15 +122,16 @@ void copy_file_with_times(const std::string& src_path, const DestinationPath& ds
     partial.keep();
 }
 
-void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
+void write_file_bytes(const DestinationPath& dst_path, const std::vector<std::string>& pieces,
                       const std::string& src_path)
 {
     std::string dst = checked_destination(dst_path);
     refuse_source_as_destination(src_path, dst);
     FileDescriptor out = open_destination(dst, 0666);
     PartialOutput partial(dst);
-    if (int error = write_fully(out.get(), bytes.data(), bytes.size()))
-        throw_file_error("Cannot write", dst, error);
+    for (const std::string& piece : pieces)
+        if (int error = write_fully(out.get(), piece.data(), piece.size()))
+            throw_file_error("Cannot write", dst, error);
     if (int error = out.close())
         throw_file_error("Cannot write", dst, error);
     partial.keep();

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "processing/file_io.h"
 #include "processing/output_names.h"
@@ -15,7 +16,7 @@ namespace tobelin {
 void copy_file_with_times(const std::string& src_path, const DestinationPath& dst_path);
 
 // Creates or replaces the destination with `bytes` made from `src_path`.
-void write_file_bytes(const DestinationPath& dst_path, std::string_view bytes,
+void write_file_bytes(const DestinationPath& dst_path, const std::vector<std::string>& pieces,
                       const std::string& src_path);
 
 }  // namespace tobelin

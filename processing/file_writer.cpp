@@ -29,7 +29,7 @@ void write_output_file(const std::string& src_path, const DestinationPath& dst_p
     std::string failure = rewritten->failure;
     if (rewritten->bytes) {
         try {
-            write_file_bytes(dst_path, *rewritten->bytes, src_path);
+            write_file_bytes(dst_path, rewritten->bytes->pieces, src_path);
             return;
         } catch (...) {
             failure = describe_current_exception();

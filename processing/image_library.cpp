@@ -33,7 +33,7 @@ void load_image_library()
     image_functions();
 }
 
-std::string rewrite_image_file(const std::string& path, const RewriteSettings& settings)
+EncodedBytes rewrite_image_file(const std::string& path, const RewriteSettings& settings)
 {
     return image_functions().rewrite_file(path, settings);
 }

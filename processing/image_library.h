@@ -6,12 +6,35 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tobelin {
 
 class ImageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Encoded output in the pieces, up to a mebibyte each, that the encoder
+// wrote: one string grown to hold it would need room for it twice while it
+// grows.
+struct EncodedBytes {
+    std::vector<std::string> pieces;
+
+    size_t size() const
+    {
+        size_t total = 0;
+        for (const std::string& piece : pieces)
+            total += piece.size();
+        return total;
+    }
+    std::string joined() const
+    {
+        std::string all;
+        for (const std::string& piece : pieces)
+            all += piece;
+        return all;
+    }
 };
 
 struct RewriteSettings {
@@ -28,11 +51,11 @@ void load_image_library();
 // Decodes, scales and encodes the image file at `path` in memory and returns
 // the encoded output; throws ImageError, FileError, vips::VError or
 // std::bad_alloc on any failure.
-std::string rewrite_image_file(const std::string& path, const RewriteSettings& settings);
+EncodedBytes rewrite_image_file(const std::string& path, const RewriteSettings& settings);
 
 // The outcome of one rewrite done in memory.
 struct Rewritten {
-    std::optional<std::string> bytes;  // set when the rewrite succeeded
+    std::optional<EncodedBytes> bytes;  // set when the rewrite succeeded
     std::string failure;               // its description otherwise
 };
 
@@ -45,7 +68,7 @@ void end_image_thread();
 // What the library hands over when loaded.
 struct ImageFunctions {
     void (*start)();
-    std::string (*rewrite_file)(const std::string& path, const RewriteSettings& settings);
+    EncodedBytes (*rewrite_file)(const std::string& path, const RewriteSettings& settings);
     void (*end_thread)();
 };
 

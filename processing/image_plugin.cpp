@@ -57,7 +57,7 @@ private:
 Turns turns;
 MemoryBudget budget(kImageMemoryBudget);
 
-std::string rewrite_one(const std::string& path, const RewriteSettings& settings)
+EncodedBytes rewrite_one(const std::string& path, const RewriteSettings& settings)
 {
     const ImageFile file(path);
     // ImageMagick, BMP's decoder, is slow and hungry for memory: one at a time.
@@ -78,11 +78,11 @@ std::string last_line(std::string_view text)
     return text.empty() ? "libvips failed without a reason" : std::string(text);
 }
 
-std::string rewrite_file(const std::string& path, const RewriteSettings& settings)
+EncodedBytes rewrite_file(const std::string& path, const RewriteSettings& settings)
 {
     turns.begin_shared();
     try {
-        std::string bytes = rewrite_one(path, settings);
+        EncodedBytes bytes = rewrite_one(path, settings);
         turns.end_shared();
         return bytes;
     } catch (const vips::VError&) {

@@ -80,11 +80,11 @@ VImage flatten_onto_white(VImage image)
         "background", std::vector<double>(static_cast<size_t>(image.bands() - 1), white)));
 }
 
-std::string take_blob(VipsBlob* blob)
+EncodedBytes take_blob(VipsBlob* blob)
 {
     size_t length = 0;
     const void* data = vips_blob_get(blob, &length);
-    std::string bytes(static_cast<const char*>(data), length);
+    EncodedBytes bytes{{std::string(static_cast<const char*>(data), length)}};
     vips_area_unref(VIPS_AREA(blob));
     return bytes;
 }
@@ -95,7 +95,43 @@ bool is_jpeg_target(const RewriteSettings& settings)
            (settings.target_ext == ".jpg" || settings.target_ext == ".jpeg");
 }
 
-std::string encode(VImage image, const RewriteSettings& settings)
+// Encoders write straight into the pieces that leave the library, so a
+// large output is never held twice.
+class PiecesTarget {
+public:
+    PiecesTarget() : target_(VIPS_TARGET(vips_target_custom_new()))
+    {
+        g_signal_connect(target_.get_target(), "write", G_CALLBACK(on_write), &bytes_);
+    }
+    const vips::VTarget& target() const { return target_; }
+    EncodedBytes take() { return std::move(bytes_); }
+
+private:
+    static constexpr size_t kPiece = 1 << 20;
+
+    static gint64 on_write(VipsTargetCustom*, const void* data, gint64 length, EncodedBytes* bytes)
+    {
+        auto* from = static_cast<const char*>(data);
+        size_t left = static_cast<size_t>(length);
+        while (left > 0) {
+            if (bytes->pieces.empty() || bytes->pieces.back().size() == kPiece) {
+                bytes->pieces.emplace_back();
+                bytes->pieces.back().reserve(kPiece);
+            }
+            std::string& piece = bytes->pieces.back();
+            const size_t n = std::min(left, kPiece - piece.size());
+            piece.append(from, n);
+            from += n;
+            left -= n;
+        }
+        return length;
+    }
+
+    EncodedBytes bytes_;
+    vips::VTarget target_;
+};
+
+EncodedBytes encode(VImage image, const RewriteSettings& settings)
 {
     const std::string& ext = settings.target_ext;
     // libvips 8.14's WebP encoder keeps its input, and the source file with
@@ -104,24 +140,32 @@ std::string encode(VImage image, const RewriteSettings& settings)
     // memory anyway.
     if (settings.convert_to_webp || ext == ".webp")
         image = image.copy_memory();
-    if (settings.convert_to_webp)
-        return take_blob(image.webpsave_buffer(
-            VImage::option()->set("Q", settings.quality_val)->set("effort", 4)));
+    PiecesTarget out;
+    if (settings.convert_to_webp) {
+        image.webpsave_target(out.target(),
+                              VImage::option()->set("Q", settings.quality_val)->set("effort", 4));
+        return out.take();
+    }
     if (is_jpeg_target(settings)) {
         // The encoder would flatten other layouts with alpha itself, but onto
         // 255 whatever their format: black for 16-bit grey.
         if (image.has_alpha())
             image = flatten_onto_white(image);
-        return take_blob(image.jpegsave_buffer(VImage::option()->set("Q", settings.quality_val)));
+        image.jpegsave_target(out.target(), VImage::option()->set("Q", settings.quality_val));
+        return out.take();
     }
-    if (ext == ".png")
-        return take_blob(image.pngsave_buffer());
-    if (ext == ".webp")
-        return take_blob(image.webpsave_buffer());
+    if (ext == ".png" || ext == ".webp" || ext == ".gif") {
+        if (ext == ".png")
+            image.pngsave_target(out.target());
+        else if (ext == ".webp")
+            image.webpsave_target(out.target());
+        else
+            image.gifsave_target(out.target());
+        return out.take();
+    }
+    // TIFF's encoder seeks in what it writes, and BMP's has no target.
     if (ext == ".tiff")
         return take_blob(image.tiffsave_buffer());
-    if (ext == ".gif")
-        return take_blob(image.gifsave_buffer());
     if (ext == ".bmp")
         return take_blob(image.magicksave_buffer(VImage::option()->set("format", "bmp")));
     throw ImageError("No image format for the extension '" + ext + "'");
@@ -164,7 +208,7 @@ uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, in
 
 }  // namespace
 
-std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings,
+EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& settings,
                           MemoryBudget& budget)
 {
     const ImageFormat format = file.format();

@@ -17,7 +17,7 @@ long long scaled_height(int width, int height, int target_width);
 // Returns the encoded output of `file`; throws ImageError, FileError,
 // vips::VError or std::bad_alloc on any failure. Waits, once the header is
 // read, until `budget` has room for what the rewrite will hold.
-std::string rewrite_image(const ImageFile& file, const RewriteSettings& settings,
+EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& settings,
                           MemoryBudget& budget);
 
 }  // namespace tobelin

@@ -73,7 +73,7 @@ TEST(FileCopy, NamesThatWouldLeaveTheOutputFolderAreRefused)
     for (const std::string& name : names) {
         EXPECT_THROW(copy_file_with_times(dir / "src.txt", destination_path(out, name)), FileError)
             << name;
-        EXPECT_THROW(write_file_bytes(destination_path(out, name), "x", dir / "src.txt"), FileError)
+        EXPECT_THROW(write_file_bytes(destination_path(out, name), {"x"}, dir / "src.txt"), FileError)
             << name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "escape-1.txt"));

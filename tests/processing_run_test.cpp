@@ -482,7 +482,7 @@ TEST_F(Overlap, FullMemoryBudgetStillLetsTheAwaitedEntryStart)
         Rewritten result = workers.take(i);
         ASSERT_TRUE(result.bytes) << result.failure;
         std::string copy = dir / "check.jpg";
-        test::write_file(copy, *result.bytes);
+        test::write_file(copy, result.bytes->joined());
         EXPECT_EQ(test::load_picture(copy).width(), 400 + static_cast<int>(i));
     }
 }

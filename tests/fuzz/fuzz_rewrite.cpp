@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string written = read(work_folder() / name);
     if (!rewritten->bytes && written != bytes)
         __builtin_trap();  // a failed rewrite must leave the source's copy
-    if (rewritten->bytes && written != *rewritten->bytes)
+    if (rewritten->bytes && written != rewritten->bytes->joined())
         __builtin_trap();
     return 0;
 }
