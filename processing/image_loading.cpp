@@ -39,6 +39,11 @@ void start_image_library(const char* program_name)
 {
     static std::once_flag started;
     std::call_once(started, [program_name] {
+        // libvips decodes large pictures that it cannot stream into files
+        // in the temporary folder, left behind whenever an image is not
+        // released. They go to memory instead, which the jobs' memory
+        // budget counts; libvips reads this once, at its first need.
+        g_setenv("VIPS_DISC_THRESHOLD", "1024g", TRUE);
         if (VIPS_INIT(program_name) != 0)
             throw ImageError("Cannot start libvips: " + std::string(vips_error_buffer()));
         vips_cache_set_max(0);

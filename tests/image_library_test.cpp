@@ -46,6 +46,11 @@ TEST(ImageLibrary, IsNeverLoadedForARunOfPlainCopies)
     EXPECT_EQ(test::read_file((output_folder(dir) / "a.txt").string()), "text");
 }
 
+TEST(ImageLibrary, NeverDecodesIntoTemporaryFiles)
+{
+    EXPECT_GE(vips_get_disc_threshold(), uint64_t{1} << 40);
+}
+
 TEST(ImageFile, EachBmpImageOwnsTheBytesItWasReadFrom)
 {
     // BMP is read whole into memory; an image opened earlier must not read
