@@ -45,6 +45,22 @@ if [[ ! -d $data/enlarge ]]; then
   convert $data/photos/Elephants_3840x2160.jpg -resize '3840x2400!' -quality 92 $data/enlarge.part/e3840.jpg
   mv $data/enlarge.part $data/enlarge
 fi
+if [[ ! -d $data/anim ]]; then
+  # An animated GIF of 54 frames, 800x500, from the photographs: each photo
+  # panned over six frames.
+  mkdir -p $data/anim.part/frames
+  n=0
+  for f in $data/photos/*.jpg; do
+    for dx in 0 40 80 120 160 200; do
+      n=$((n + 1))
+      convert "$f" -resize 1000x625^ -gravity center -extent 1000x625 -gravity northwest \
+        -crop "800x500+$dx+60" +repage "$data/anim.part/frames/$(printf %03d $n).png"
+    done
+  done
+  convert -delay 8 -loop 0 $data/anim.part/frames/*.png -layers optimize $data/anim.part/pan.gif
+  rm -r $data/anim.part/frames
+  mv $data/anim.part $data/anim
+fi
 if [[ ! -d $data/many ]]; then
   # 10,000 files: 4,000 small photos, 1,000 of them cut in half, 5,000 texts.
   mkdir -p $data/many.part
@@ -137,6 +153,17 @@ read -r _ te_t te_m _ < <(run_tool Tobelin $data/enlarge bash -c "build/bench/be
 printf '| vips resize (Lanczos 3) | %s | %s |\n' "$vr_t" "$vr_m" >> $table
 printf '| Tobelin | %s (%.2f×) | %s (%.2f×) |\n' "$te_t" "$(echo "$te_t / $vr_t" | bc -l)" "$te_m" \
   "$(echo "$te_m / $vr_m" | bc -l)" >> $table
+
+# An animated GIF scaled to 400 wide, every frame kept, against ImageMagick.
+echo >> $table
+echo "| Animated GIF, 54 frames 800x500 → 400 wide | Median wall time (s) | Peak RSS (MiB) | Output (KiB) |" >> $table
+echo "|---|---|---|---|" >> $table
+read -r _ an_t an_m _ < <(run_tool Tobelin $data/anim bash -c "build/bench/bench_run 400 90 keep $work/in/*")
+an_size=$(( $(stat -c %s "$work"/in/Processed_*/pan.gif) / 1024 ))
+read -r _ im_t im_m _ < <(run_tool mogrify $data/anim bash -c "mogrify -path $work/out -coalesce -resize 400x $work/in/pan.gif")
+im_size=$(( $(stat -c %s "$work/out/pan.gif") / 1024 ))
+printf '| Tobelin | %s | %s | %s |\n| mogrify -coalesce -resize | %s | %s | %s |\n' \
+  "$an_t" "$an_m" "$an_size" "$im_t" "$im_m" "$im_size" >> $table
 
 # 10,000 files in one run, to WebP at width 100: time, peak memory and the
 # descriptors still open at the end (0, 1, 2 and the listing's own).

@@ -15,7 +15,7 @@ bool starts_with(std::string_view bytes, std::string_view magic)
     return bytes.substr(0, magic.size()) == magic;
 }
 
-vips::VOption* load_options(ImageFormat format, int shrink)
+vips::VOption* load_options(ImageFormat format, int shrink, bool all_frames = false)
 {
     // A damaged file fails rather than becoming a half-grey picture. A
     // JPEG whose data stops short of what its header declares only draws
@@ -30,6 +30,9 @@ vips::VOption* load_options(ImageFormat format, int shrink)
         options->set("shrink", shrink);
     if (shrink > 1 && format == ImageFormat::webp)
         options->set("scale", 1.0 / shrink);
+    // Every frame, composed as a viewer shows it, one below the other.
+    if (all_frames && has_frames(format))
+        options->set("n", -1);
     return options;
 }
 
@@ -85,6 +88,11 @@ ImageFormat sniff_image_format(std::string_view bytes)
     if (starts_with(bytes, "BM"sv) && bytes.size() >= 26)
         return ImageFormat::bmp;
     throw ImageError("Not a JPEG, PNG, WebP, TIFF, GIF or BMP image");
+}
+
+bool has_frames(ImageFormat format)
+{
+    return format == ImageFormat::gif || format == ImageFormat::webp;
 }
 
 bool can_shrink_on_load(ImageFormat format)
@@ -152,14 +160,14 @@ ImageFile::ImageFile(std::string path)
 {
 }
 
-vips::VImage ImageFile::open(int shrink) const
+vips::VImage ImageFile::open(int shrink, bool all_frames) const
 {
     if (format_ == ImageFormat::bmp)
         return open_image(read_file_bytes(path_), format_, shrink);
     // libvips keeps a duplicate of the descriptor for as long as it reads.
     const FileDescriptor fd = open_file_for_reading(path_);
     vips::VSource source = vips::VSource::new_from_descriptor(fd.get());
-    auto* options = load_options(format_, shrink);
+    auto* options = load_options(format_, shrink, all_frames);
     switch (format_) {
     case ImageFormat::jpeg: return vips::VImage::jpegload_source(source, options);
     case ImageFormat::png: return vips::VImage::pngload_source(source, options);

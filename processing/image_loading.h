@@ -26,6 +26,9 @@ void start_image_library(const char* program_name = "tobelin");
 // Identifies the format from the first bytes; throws ImageError otherwise.
 ImageFormat sniff_image_format(std::string_view bytes);
 
+// Whether the format can hold an animation (several frames).
+bool has_frames(ImageFormat format);
+
 // Whether the format's loader can shrink while decoding (JPEG DCT scaling,
 // WebP's scaled decode).
 bool can_shrink_on_load(ImageFormat format);
@@ -47,8 +50,10 @@ public:
 
     ImageFormat format() const { return format_; }
 
-    // Each call reads the file anew; `shrink` as for open_image.
-    vips::VImage open(int shrink = 1) const;
+    // Each call reads the file anew; `shrink` as for open_image. With
+    // `all_frames`, a GIF or WebP gives every frame, composed, one below
+    // the other ("page-height" tells a frame's height); otherwise the first.
+    vips::VImage open(int shrink = 1, bool all_frames = false) const;
 
 private:
     std::string path_;

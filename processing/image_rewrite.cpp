@@ -206,13 +206,62 @@ uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, in
     return estimated_job_bytes(shape);
 }
 
+// An animation stays one when both its source and its target can hold
+// frames; anywhere else its first frame is the picture.
+bool keeps_frames(const ImageFile& file, const RewriteSettings& settings)
+{
+    const std::string& ext = settings.target_ext;
+    return has_frames(file.format()) &&
+           (settings.convert_to_webp || ext == ".gif" || ext == ".webp");
+}
+
+int frame_count(const VImage& image)
+{
+    if (image.get_typeof(VIPS_META_PAGE_HEIGHT) == 0)
+        return 1;
+    const int page_height = image.get_int(VIPS_META_PAGE_HEIGHT);
+    return page_height > 0 && image.height() % page_height == 0 ? image.height() / page_height : 1;
+}
+
+// Every frame scaled on its own, so that none reads its neighbour's rows,
+// by the size rule of one frame; delays and the loop count travel along.
+EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
+                               const RewriteSettings& settings, MemoryBudget& budget)
+{
+    const int width = image.width();
+    const int frame_height = image.height() / frames;
+    check_image_size(width, image.height());  // the frames together
+    const int out_width = settings.target_width.value_or(width);
+    const long long out_frame_height =
+        settings.target_width ? scaled_height(width, frame_height, out_width) : frame_height;
+    if (out_frame_height < 1)
+        throw ImageError("An animation of " + std::to_string(width) + "x" +
+                         std::to_string(frame_height) + " pixels scaled to a width of " +
+                         std::to_string(out_width) + " would have no height");
+    check_image_size(out_width, static_cast<uint64_t>(out_frame_height) * frames);
+    const BudgetShare share(
+        budget, job_bytes(file, image, out_width, static_cast<int>(out_frame_height * frames), settings));
+
+    if (settings.target_width) {
+        std::vector<VImage> scaled;
+        for (int i = 0; i < frames; ++i)
+            scaled.push_back(scale_to(image.crop(0, i * frame_height, width, frame_height),
+                                      out_width, static_cast<int>(out_frame_height)));
+        image = VImage::arrayjoin(scaled, VImage::option()->set("across", 1)).copy();
+        image.set(VIPS_META_PAGE_HEIGHT, static_cast<int>(out_frame_height));
+    }
+    return encode(without_location(image), settings);
+}
+
 }  // namespace
 
 EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& settings,
                           MemoryBudget& budget)
 {
     const ImageFormat format = file.format();
-    VImage image = file.open();
+    VImage image = file.open(1, keeps_frames(file, settings));
+    if (const int frames = frame_count(image); frames > 1)
+        return rewrite_animation(file, image, frames, settings, budget);
     const int width = image.width();
     const int height = image.height();
     check_image_size(width, height);
