@@ -145,6 +145,7 @@ TEST(Animation, GifAndWebpKeepEveryFrameScaledOrNot)
         {"a.gif", ".gif", std::nullopt, false, "out.gif"},
         {"b.gif", ".gif", 30, false, "out.gif"},
         {"c.gif", ".gif", 90, true, "out.webp"},
+        {"f.gif", ".gif", std::nullopt, true, "out.webp"},
         {"d.webp", ".webp", std::nullopt, false, "out.webp"},
         {"e.webp", ".webp", 30, false, "out.webp"},
     };
