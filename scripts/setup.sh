@@ -8,9 +8,13 @@ packages=(
   libvips-dev libicu-dev tcl-dev tk-dev tk8.6 tkdnd
   googletest libgtest-dev
   xvfb xauth xdotool x11-utils libx11-dev fonts-ipafont-gothic
+  desktop-file-utils appstream
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libvips-tools imagemagick time bc)
+fi
+if [[ "${1:-}" == "--package" ]]; then
+  packages+=(dpkg-dev fakeroot desktop-file-utils appstream)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev libvips-tools)

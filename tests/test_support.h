@@ -62,6 +62,7 @@ public:
 
     bool finished();
     int wait();  // the exit status
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_;
