@@ -36,7 +36,8 @@ const char* const kQuotedNames[] = {"写真\u3000一.jpg", "no\u00A0break.png", 
 TEST_F(Drop, HostileNamesAreOnlyNames)
 {
     TempDir dir;
-    std::filesystem::current_path(dir.path());
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());  // where a command would run
     std::vector<std::string> files;
     for (const char* name : kHostileNames)
         files.push_back(dir / name);
@@ -49,6 +50,7 @@ TEST_F(Drop, HostileNamesAreOnlyNames)
     EXPECT_EQ(listbox_rows(), files);
     EXPECT_FALSE(std::filesystem::exists(dir / "PWNED"));
     EXPECT_FALSE(std::filesystem::exists("PWNED"));
+    std::filesystem::current_path(cwd);  // the folder goes with the test
 }
 
 TEST_F(Drop, DropTextIsSplitThenEachPathTested)
@@ -76,34 +78,20 @@ TEST_F(Drop, RealDragFromAnotherProgramOntoTheList)
                                       dir / "\U0001F600 smile.gif", dir / "café.jpg"};
     for (const char* name : kQuotedNames)
         files.push_back(dir / name);
-    std::vector<std::string> source_command = {"wish", SOURCE_DIR "/tests/drag_source.tcl"};
-    for (const std::string& file : files) {
+    for (const std::string& file : files)
         test::write_file(file, "x");
-        source_command.push_back(test::file_uri(file));
-    }
-    test::Process source(source_command);
-    ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
+    test::DragSource source(files);
 
-    auto drag_to = [&](int x, int y) {
-        std::vector<std::string> argv = {"xdotool"};
-        for (std::string& word : test::drag_from_source_to(x, y))
-            argv.push_back(std::move(word));
-        return test::Process(argv);
-    };
-
-    // Onto the label that invites dropping: refused.
+    // Onto the label that invites dropping: refused, and the drag is over.
     int label_x = tk_int({"winfo", "rootx", ".frame_top.label"}) + 30;
     int label_y = tk_int({"winfo", "rooty", ".frame_top.label"}) + 10;
-    test::Process to_label = drag_to(label_x, label_y);
-    ASSERT_TRUE(pump_until([&] { return to_label.finished(); }));
-    pump_until([] { return false; }, std::chrono::milliseconds(700));
+    ASSERT_EQ(drag(source, label_x, label_y), 0);
+    update();
     EXPECT_TRUE(app->paths().empty());
 
     int list_x = tk_int({"winfo", "rootx", app->listbox}) + 100;
     int list_y = tk_int({"winfo", "rooty", app->listbox}) + 80;
-    test::Process to_list = drag_to(list_x, list_y);
-    EXPECT_TRUE(pump_until([&] { return app->paths().size() == files.size(); }));
-    pump_until([&] { return to_list.finished(); });
+    ASSERT_EQ(drag(source, list_x, list_y), 0);
     EXPECT_EQ(app->paths(), files);
     EXPECT_EQ(listbox_rows(), files);
 }

@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "tests/test_support.h"
 #include "tests/window_fixture.h"
@@ -27,13 +26,16 @@ protected:
         argv.insert(argv.end(), xdotool_args.begin(), xdotool_args.end());
         Process process(argv);
         ASSERT_TRUE(pump_until([&] { return process.finished(); }));
-        pump_until([] { return false; }, std::chrono::milliseconds(200));
+        // The server has every event that xdotool made; update fetches and
+        // handles them all.
+        update();
     }
     void click(const std::string& widget, int dx = 10, int dy = 8)
     {
         auto [x, y] = at(widget, dx, dy);
-        input({"mousemove", x, y, "sleep", "0.1", "click", "1"});
+        input({"mousemove", x, y, "click", "1"});
     }
+    Process close_box(const char* title) { return Process({SOURCE_DIR "/tests/close_box.sh", title}); }
 };
 
 TEST_F(EndToEnd, WholeJobThroughTheRealWindow)
@@ -48,14 +50,9 @@ TEST_F(EndToEnd, WholeJobThroughTheRealWindow)
         before.push_back(test::file_state(f));
 
     // Drag the files in from another program.
-    std::vector<std::string> source_command = {"wish", SOURCE_DIR "/tests/drag_source.tcl"};
-    for (const auto& f : files)
-        source_command.push_back(test::file_uri(f));
-    Process source(source_command);
-    ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
+    test::DragSource source(files);
     auto [lx, ly] = at(app->listbox, 100, 80);
-    input(test::drag_from_source_to(std::stoi(lx), std::stoi(ly)));
-    ASSERT_TRUE(pump_until([&] { return app->paths().size() == files.size(); }));
+    ASSERT_EQ(drag(source, std::stoi(lx), std::stoi(ly)), 0);
     EXPECT_EQ(app->paths(), files);
 
     // Type the options, choose WebP with the keyboard.
@@ -64,12 +61,12 @@ TEST_F(EndToEnd, WholeJobThroughTheRealWindow)
     click(app->entry_width);
     input({"type", "--delay", "20", " 400"});
     click(app->combo_format);
-    input({"key", "Down", "sleep", "0.2", "key", "Return"});
+    input({"key", "Down", "key", "Return"});
     EXPECT_EQ(tk_text({app->entry_name, "get"}), "Summer Trip");
     EXPECT_EQ(tk_text({app->combo_format, "get"}), "WebPに変換");
 
     // Press the run button; close the completion box with a real key.
-    Process answer({SOURCE_DIR "/tests/answer_window.sh", "完了", "300", "350", "key", "Return"});
+    Process answer = close_box("完了");
     click(".frame_btn.btn_run");
     ASSERT_TRUE(pump_until([&] { return answer.finished(); }, std::chrono::seconds(30)));
     EXPECT_EQ(answer.wait(), 0) << "no completion box";
@@ -106,7 +103,7 @@ TEST_F(EndToEnd, RefusedWidthShowsItsErrorBoxAndKeepsTheWindow)
     test::write_file(dir / "a.txt", "a");
     app->add_file_to_list(dir / "a.txt");
     app->tk({app->entry_width, "insert", 0, "800px"});
-    Process answer({SOURCE_DIR "/tests/answer_window.sh", "エラー", "300", "350", "key", "Return"});
+    Process answer = close_box("エラー");
     click(".frame_btn.btn_run");
     ASSERT_TRUE(pump_until([&] { return answer.finished(); }, std::chrono::seconds(20)));
     EXPECT_EQ(answer.wait(), 0) << "no error box";
@@ -126,29 +123,29 @@ TEST_F(EndToEnd, DropWhileTheCompletionBoxIsOpenChangesNothing)
     // the drop has arrived (or, should it never come, after a long wait).
     std::vector<size_t> list_sizes_at_drop;
     std::unique_ptr<Process> closer;
-    auto close_box = [&] {
+    auto close_the_box = [&] {
         if (!closer)
-            closer = std::make_unique<Process>(std::vector<std::string>{
-                "xdotool", "mousemove", "300", "350", "sleep", "0.3", "key", "Return"});
+            closer = std::make_unique<Process>(
+                std::vector<std::string>{SOURCE_DIR "/tests/close_box.sh", "完了"});
     };
     create_command(app->interp(), "::test::dropped", [&](const std::vector<Tcl_Obj*>&) {
         list_sizes_at_drop.push_back(app->paths().size());
         if (app->run_in_progress())
-            close_box();
+            close_the_box();
         return TclObj();
     });
     create_command(app->interp(), "::test::give_up", [&](const std::vector<Tcl_Obj*>&) {
-        close_box();
+        close_the_box();
         return TclObj();
     });
     app->tk({"bind", app->listbox, "<<Drop>>", "+::test::dropped"});
     app->tk({"after", 30000, "::test::give_up"});
 
-    Process source({"wish", SOURCE_DIR "/tests/drag_source.tcl", test::file_uri(dir / "late.txt")});
-    ASSERT_TRUE(pump_until([] { return test::window_exists("tobelin-drag-source"); }));
+    test::DragSource source({dir / "late.txt"});
     auto [lx, ly] = at(app->listbox, 40, 20);
-    std::vector<std::string> drag_when_done = {SOURCE_DIR "/tests/answer_window.sh", "完了", lx, ly};
-    for (std::string& word : test::drag_from_source_to(std::stoi(lx), std::stoi(ly)))
+    std::vector<std::string> drag_when_done = {SOURCE_DIR "/tests/answer_window.sh", "完了", lx, ly,
+                                               "exec", "--sync"};
+    for (std::string& word : source.drag_to(std::stoi(lx), std::stoi(ly)))
         drag_when_done.push_back(std::move(word));
     Process dragger(drag_when_done);
 
@@ -160,8 +157,7 @@ TEST_F(EndToEnd, DropWhileTheCompletionBoxIsOpenChangesNothing)
     EXPECT_FALSE(app->run_in_progress());
 
     // The window goes on working: the same drag now adds the file.
-    input(test::drag_from_source_to(std::stoi(lx), std::stoi(ly)));
-    ASSERT_TRUE(pump_until([&] { return app->paths().size() == 1; }));
+    ASSERT_EQ(drag(source, std::stoi(lx), std::stoi(ly)), 0);
     EXPECT_EQ(app->paths(), std::vector<std::string>{dir / "late.txt"});
     EXPECT_EQ(listbox_rows(), std::vector<std::string>{dir / "late.txt"});
 }
@@ -178,8 +174,8 @@ TEST_F(EndToEnd, RequestToCloseDuringTheCompletionBoxIsPassedOver)
     std::unique_ptr<Process> answer;
     auto answer_box = [&] {
         if (!answer)
-            answer = std::make_unique<Process>(std::vector<std::string>{
-                "xdotool", "mousemove", "300", "350", "sleep", "0.2", "key", "Return"});
+            answer = std::make_unique<Process>(
+                std::vector<std::string>{SOURCE_DIR "/tests/close_box.sh", "完了"});
     };
     int requests_during_run = 0;
     create_command(app->interp(), "::test::close_seen", [&](const std::vector<Tcl_Obj*>&) {
@@ -213,18 +209,10 @@ TEST(Program, StartsShowsItsWindowAndEndsWhenTheWindowGoes)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X server";
     Process program({BINARY_DIR "/tobelin"});
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        shown = test::window_exists("Tobelin");
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(test::wait_until([] { return test::window_exists("Tobelin"); }));
     Process close({BINARY_DIR "/tests/close_window", "Tobelin"});
     ASSERT_EQ(close.wait(), 0);
-    for (int i = 0; i < 50 && !program.finished(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(program.finished());
+    ASSERT_TRUE(test::wait_until([&] { return program.finished(); }));
     EXPECT_EQ(program.wait(), 0);
 }
 

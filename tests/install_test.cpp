@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "tests/test_support.h"
 
@@ -10,16 +9,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::Process;
 using test::TempDir;
-
-bool wait_for(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
 
 // Installs into a staging folder as a package would, checks what a
 // desktop needs, then uses the installed program through its window.
@@ -54,20 +43,18 @@ TEST(Installed, ProgramRunsFromTheInstalledTreeWithItsDesktopFiles)
     TempDir photos;
     test::write_file(photos / "My Photo.jpg", test::encode_picture(test::make_picture(640, 480), ".jpg"));
     Process program({(usr / "bin/tobelin").string()});
-    ASSERT_TRUE(wait_for([] { return test::window_exists("Tobelin"); }));
-    Process source({"wish", SOURCE_DIR "/tests/drag_source.tcl", test::file_uri(photos / "My Photo.jpg")});
-    ASSERT_TRUE(wait_for([] { return test::window_exists("tobelin-drag-source"); }));
+    ASSERT_TRUE(test::wait_until([] { return test::window_exists("Tobelin"); }));
+    test::DragSource source({photos / "My Photo.jpg"});
     // Without a window manager the main window stands at the screen's
     // origin: the list spans 20..580 across and starts below the label.
-    std::vector<std::string> drag = {"xdotool"};
-    for (std::string& word : test::drag_from_source_to(200, 200))
-        drag.push_back(std::move(word));
-    EXPECT_EQ(Process(drag).wait(), 0);
+    ASSERT_EQ(Process(source.drag_to(200, 200)).wait(), 0);
+    // While the completion box is open, the program's mappings, then Return.
     Process answer({SOURCE_DIR "/tests/answer_window.sh", "完了", "300", "350", "exec", "--sync", "sh", "-c",
                     "grep -q libtobelin_images /proc/$0/maps && cat /proc/$0/maps > $1",
-                    std::to_string(program.pid()), photos / "maps.txt", "--then", "key", "Return"});
-    EXPECT_EQ(Process({"xdotool", "mousemove", "520", "668", "sleep", "0.2", "click", "1"}).wait(), 0);
+                    std::to_string(program.pid()), photos / "maps.txt"});
+    EXPECT_EQ(Process({"xdotool", "mousemove", "520", "668", "click", "1"}).wait(), 0);
     EXPECT_EQ(answer.wait(), 0) << "no completion box";
+    EXPECT_EQ(Process({SOURCE_DIR "/tests/close_box.sh", "完了"}).wait(), 0);
 
     const std::string maps = test::read_file(photos / "maps.txt");
     EXPECT_NE(maps.find(library.string()), std::string::npos) << "loaded from the installed tree";

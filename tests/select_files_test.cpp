@@ -11,17 +11,24 @@ using test::TempDir;
 class SelectFiles : public test::WindowTest {
 protected:
     // The dialog runs its own event loop inside select_files; the answer
-    // comes from another program, as real keys.
-    int answer_dialog(const std::vector<std::string>& keys)
+    // comes from another program, as real keys, once the dialog has taken
+    // the keyboard focus (noted in a file that the answer waits for).
+    int answer_dialog(const std::string& path)
     {
-        // Tk centres the dialog over the main window, which sits at 0,0.
-        std::vector<std::string> argv = {SOURCE_DIR "/tests/answer_window.sh",
-                                         "処理するファイルを選択してください", "300", "350"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        test::Process answer(argv);
+        const std::string focus_log = scratch / "focus";
+        test::write_file(focus_log, "");
+        create_command(app->interp(), "::test::focus_taken", [focus_log](const std::vector<Tcl_Obj*>&) {
+            test::write_file(focus_log, "taken\n");
+            return TclObj();
+        });
+        app->tk({"trace", "add", "execution", "::tk::SetFocusGrab", "leave", "::test::focus_taken"});
+        test::Process answer({"env", "FOCUS_LOG=" + focus_log, SOURCE_DIR "/tests/answer_file_dialog.sh",
+                              "処理するファイルを選択してください", path});
         app->select_files();
+        app->tk({"trace", "remove", "execution", "::tk::SetFocusGrab", "leave", "::test::focus_taken"});
         return answer.wait();
     }
+    TempDir scratch;
 };
 
 TEST_F(SelectFiles, ChosenFileIsAddedAndCancelChangesNothing)
@@ -31,11 +38,11 @@ TEST_F(SelectFiles, ChosenFileIsAddedAndCancelChangesNothing)
     test::write_file(dir / "first.jpg", "x");
     app->add_file_to_list(dir / "first.jpg");
 
-    ASSERT_EQ(answer_dialog({"type", "--delay", "20", dir / "chosen.txt", "--then", "key", "Return"}), 0)
+    ASSERT_EQ(answer_dialog(dir / "chosen.txt"), 0)
         << "no dialog titled as it should be";
     EXPECT_EQ(app->paths(), (std::vector<std::string>{dir / "first.jpg", dir / "chosen.txt"}));
 
-    ASSERT_EQ(answer_dialog({"key", "Escape"}), 0);
+    ASSERT_EQ(answer_dialog(""), 0);
     EXPECT_EQ(app->paths(), (std::vector<std::string>{dir / "first.jpg", dir / "chosen.txt"}));
     EXPECT_EQ(listbox_rows(), app->paths());
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 #include "processing/image_loading.h"
 
@@ -213,12 +214,28 @@ std::string output_of(const std::string& shell_command)
     return output;
 }
 
-std::vector<std::string> drag_from_source_to(int x, int y)
+DragSource::DragSource(const std::vector<std::string>& files) : status_(dir_ / "status")
 {
-    return {"mousemove", "800", "150", "sleep", "0.3", "mousedown", "1", "sleep", "0.2",
-            "mousemove", "790", "160", "sleep", "0.2", "mousemove", std::to_string(x),
-            std::to_string(y), "sleep", "0.3", "mousemove", std::to_string(x + 3),
-            std::to_string(y + 3), "sleep", "0.5", "mouseup", "1"};
+    std::vector<std::string> argv = {"wish", SOURCE_DIR "/tests/drag_source.tcl", status_};
+    for (const std::string& file : files)
+        argv.push_back(file_uri(file));
+    program_ = std::make_unique<Process>(argv);
+}
+
+std::vector<std::string> DragSource::drag_to(int x, int y) const
+{
+    return {SOURCE_DIR "/tests/drag.sh", status_, std::to_string(x), std::to_string(y)};
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the poll's interval
+    }
+    return true;
 }
 
 bool window_exists(const std::string& title)

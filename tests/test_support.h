@@ -1,7 +1,10 @@
 // Real files in temporary folders, and small images made on the spot.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -77,13 +80,27 @@ std::string output_of(const std::string& shell_command);
 // The file:// URI of a path, percent-encoded as file managers write it.
 std::string file_uri(const std::string& path);
 
-// The xdotool words of a real drag from the window of tests/drag_source.tcl
-// (at 700,100 on the screen) to (x, y): press, a first small move that
-// starts the drag, the move to the target, a wiggle there so that the
-// target sees the pointer over it, release.
-std::vector<std::string> drag_from_source_to(int x, int y);
+// A second program that offers files for dragging, as file managers do
+// (tests/drag_source.tcl, at 700,100 on the screen).
+class DragSource {
+public:
+    explicit DragSource(const std::vector<std::string>& files);
+
+    // The command of one real drag to (x, y) on the screen, each step gated
+    // on the source's report of the last one (tests/drag.sh).
+    std::vector<std::string> drag_to(int x, int y) const;
+
+private:
+    TempDir dir_;
+    std::string status_;
+    std::unique_ptr<Process> program_;
+};
 
 // Whether a window of that (ASCII) title is on the X display.
 bool window_exists(const std::string& title);
+
+// Polls `done` until it holds or `limit` has passed; says which.
+bool wait_until(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace tobelin::test

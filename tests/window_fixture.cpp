@@ -1,7 +1,6 @@
 #include "tests/window_fixture.h"
 
 #include <cstdlib>
-#include <thread>
 
 namespace tobelin::test {
 
@@ -25,15 +24,26 @@ void WindowTest::TearDown()
 
 bool WindowTest::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
+    // Events are handled as they come; a timer wakes the loop now and then
+    // to look at conditions that are no events of this window (another
+    // program ending, say).
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        while (Tcl_DoOneEvent(TCL_DONT_WAIT)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Tcl_TimerToken wake = Tcl_CreateTimerHandler(20, [](ClientData) {}, nullptr);
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+        Tcl_DeleteTimerHandler(wake);
     }
     return true;
+}
+
+int WindowTest::drag(const DragSource& source, int x, int y)
+{
+    Process dragging(source.drag_to(x, y));
+    if (!pump_until([&] { return dragging.finished(); }, std::chrono::seconds(40)))
+        return -1;
+    return dragging.wait();
 }
 
 void WindowTest::update()

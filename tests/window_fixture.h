@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "tests/test_support.h"
 
 namespace tobelin::test {
 
@@ -20,6 +21,10 @@ protected:
     bool pump_until(const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::seconds(10));
     void update();
+
+    // A real drag from `source` to (x, y) on the screen, this window
+    // handling events meanwhile; the exit status of tests/drag.sh.
+    int drag(const DragSource& source, int x, int y);
 
     std::string tk_text(std::initializer_list<TclArg> words);
     int tk_int(std::initializer_list<TclArg> words);
