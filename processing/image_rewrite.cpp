@@ -154,13 +154,16 @@ EncodedBytes encode(VImage image, const RewriteSettings& settings)
         image.jpegsave_target(out.target(), VImage::option()->set("Q", settings.quality_val));
         return out.take();
     }
-    if (ext == ".png" || ext == ".webp" || ext == ".gif") {
-        if (ext == ".png")
-            image.pngsave_target(out.target());
-        else if (ext == ".webp")
-            image.webpsave_target(out.target());
-        else
-            image.gifsave_target(out.target());
+    if (ext == ".png") {
+        image.pngsave_target(out.target());
+        return out.take();
+    }
+    if (ext == ".webp") {
+        image.webpsave_target(out.target());
+        return out.take();
+    }
+    if (ext == ".gif") {
+        image.gifsave_target(out.target());
         return out.take();
     }
     // TIFF's encoder seeks in what it writes, and BMP's has no target.
@@ -187,11 +190,33 @@ bool flag_of(const VImage& image, const char* field)
     return image.get_typeof(field) != 0 && image.get_int(field) != 0;
 }
 
+// Whether the target's format holds frames: GIF and WebP.
+bool writes_frames(const RewriteSettings& settings)
+{
+    const std::string& ext = settings.target_ext;
+    return settings.convert_to_webp || ext == ".gif" || ext == ".webp";
+}
+
+// The output's height for one picture (or frame) of width x height: the
+// size rule when a target width is given; refused beyond the pixel limit.
+int output_height(int width, int height, int frames, const RewriteSettings& settings)
+{
+    if (!settings.target_width)
+        return height;
+    const int target_width = *settings.target_width;
+    const long long new_height = scaled_height(width, height, target_width);
+    if (new_height < 1)
+        throw ImageError("An image of " + std::to_string(width) + "x" + std::to_string(height) +
+                         " pixels scaled to a width of " + std::to_string(target_width) +
+                         " would have no height");
+    check_image_size(target_width, static_cast<uint64_t>(new_height) * frames);
+    return static_cast<int>(new_height);
+}
+
 // What the rewrite of `image` (so far only its header) will hold at most.
 uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, int out_height,
                    const RewriteSettings& settings)
 {
-    const std::string& ext = settings.target_ext;
     ImageShape shape{};
     shape.format = file.format();
     shape.width = static_cast<uint64_t>(image.width());
@@ -202,7 +227,7 @@ uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, in
     shape.interlaced = flag_of(image, "interlaced");
     shape.out_width = static_cast<uint64_t>(out_width);
     shape.out_height = static_cast<uint64_t>(out_height);
-    shape.whole_output = settings.convert_to_webp || ext == ".webp" || ext == ".gif" || ext == ".bmp";
+    shape.whole_output = writes_frames(settings) || settings.target_ext == ".bmp";
     return estimated_job_bytes(shape);
 }
 
@@ -210,9 +235,7 @@ uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, in
 // frames; anywhere else its first frame is the picture.
 bool keeps_frames(const ImageFile& file, const RewriteSettings& settings)
 {
-    const std::string& ext = settings.target_ext;
-    return has_frames(file.format()) &&
-           (settings.convert_to_webp || ext == ".gif" || ext == ".webp");
+    return has_frames(file.format()) && writes_frames(settings);
 }
 
 int frame_count(const VImage& image)
@@ -232,23 +255,17 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     const int frame_height = image.height() / frames;
     check_image_size(width, image.height());  // the frames together
     const int out_width = settings.target_width.value_or(width);
-    const long long out_frame_height =
-        settings.target_width ? scaled_height(width, frame_height, out_width) : frame_height;
-    if (out_frame_height < 1)
-        throw ImageError("An animation of " + std::to_string(width) + "x" +
-                         std::to_string(frame_height) + " pixels scaled to a width of " +
-                         std::to_string(out_width) + " would have no height");
-    check_image_size(out_width, static_cast<uint64_t>(out_frame_height) * frames);
-    const BudgetShare share(
-        budget, job_bytes(file, image, out_width, static_cast<int>(out_frame_height * frames), settings));
+    const int out_frame_height = output_height(width, frame_height, frames, settings);
+    const BudgetShare share(budget,
+                            job_bytes(file, image, out_width, out_frame_height * frames, settings));
 
     if (settings.target_width) {
         std::vector<VImage> scaled;
         for (int i = 0; i < frames; ++i)
             scaled.push_back(scale_to(image.crop(0, i * frame_height, width, frame_height),
-                                      out_width, static_cast<int>(out_frame_height)));
+                                      out_width, out_frame_height));
         image = VImage::arrayjoin(scaled, VImage::option()->set("across", 1)).copy();
-        image.set(VIPS_META_PAGE_HEIGHT, static_cast<int>(out_frame_height));
+        image.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
     }
     return encode(without_location(image), settings);
 }
@@ -265,24 +282,15 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     const int width = image.width();
     const int height = image.height();
     check_image_size(width, height);
-    const int out_width = settings.target_width ? *settings.target_width : width;
-    const long long out_height =
-        settings.target_width ? scaled_height(width, height, out_width) : height;
+    const int out_width = settings.target_width.value_or(width);
+    const int out_height = output_height(width, height, 1, settings);
     // Nothing has been decoded yet: the header is enough to know the cost.
-    const BudgetShare share(budget, job_bytes(file, image, out_width,
-                                              static_cast<int>(std::clamp(out_height, 0LL, 1LL << 30)),
-                                              settings));
+    const BudgetShare share(budget, job_bytes(file, image, out_width, out_height, settings));
 
     if (settings.target_width) {
         const int target_width = *settings.target_width;
-        long long new_height = scaled_height(width, height, target_width);
-        if (new_height < 1)
-            throw ImageError("An image of " + std::to_string(width) + "x" +
-                             std::to_string(height) + " pixels scaled to a width of " +
-                             std::to_string(target_width) + " would have no height");
-        check_image_size(target_width, new_height);
         int shrink = can_shrink_on_load(format)
-                         ? shrink_on_load(width, height, target_width, new_height)
+                         ? shrink_on_load(width, height, target_width, out_height)
                          : 1;
         if (shrink > 1)
             image = file.open(shrink);
@@ -291,7 +299,7 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
         // premultiplied floats, in half the time and memory.
         if (is_jpeg_target(settings) && image.has_alpha())
             image = flatten_onto_white(image);
-        image = scale_to(image, target_width, static_cast<int>(new_height));
+        image = scale_to(image, target_width, out_height);
     }
     return encode(without_location(image), settings);
 }
