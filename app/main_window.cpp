@@ -1,9 +1,8 @@
 #include "app/main_window.h"
 
-#include <sys/stat.h>
-
 #include "app/drop_text.h"
 #include "app/window_run_view.h"
+#include "processing/file_io.h"
 #include "processing/output_names.h"
 
 namespace tobelin {
@@ -49,13 +48,6 @@ void use_interface_font_size(const TkDndWindow& window)
     for (const char* font : {"TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont",
                              "TkCaptionFont", "TkTooltipFont", "TkIconFont"})
         window.tk({"font", "configure", font, "-size", 9});
-}
-
-bool is_existing_regular_file(const std::string& path)
-{
-    struct stat info;
-    return !path.empty() && path.find('\0') == std::string::npos &&
-           ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -216,7 +208,7 @@ void FileTobelinApp::create_button_strip()
 
 void FileTobelinApp::add_file_to_list(const std::string& path)
 {
-    if (!is_existing_regular_file(path))
+    if (!is_regular_file_at(path))
         return;
     for (const std::string& listed : file_paths)
         if (listed == path)

@@ -12,8 +12,15 @@ namespace tobelin {
 
 class TkDndWindow {
 public:
+    // Throws TclError with one sentence that says why the window cannot be
+    // made: no display, no tkdnd, no Tcl script library.
     TkDndWindow();
     virtual ~TkDndWindow();
+
+    // Tells Tcl where the program is, so that it finds its script library
+    // beside it; before the first window. Without it, Tcl looks where it
+    // was built to look.
+    static void find_program(const char* argv0);
     TkDndWindow(const TkDndWindow&) = delete;
     TkDndWindow& operator=(const TkDndWindow&) = delete;
 

@@ -1,9 +1,5 @@
 #include "processing/file_writer.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
 #include "processing/failure_text.h"
 #include "processing/file_copy.h"
 
@@ -11,12 +7,8 @@ namespace tobelin {
 
 void write_console_line(const std::string& description)
 {
-    const std::string line = "画像処理エラー: " + description + "\n";
-    int error = write_fully(STDOUT_FILENO, line.data(), line.size());
-    if (error == EBADF || error == EPIPE)
-        return;  // no standard output: the line is dropped
-    if (error)
-        throw FileError(std::string("Cannot write to standard output: ") + std::strerror(error));
+    // Without standard output the line is dropped.
+    write_standard_output("画像処理エラー: " + description + "\n");
 }
 
 void write_output_file(const std::string& src_path, const DestinationPath& dst_path,

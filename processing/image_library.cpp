@@ -1,8 +1,7 @@
 #include "processing/image_library.h"
 
-#include <dlfcn.h>
-
 #include "processing/failure_text.h"
+#include "processing/program_library.h"
 
 namespace tobelin {
 namespace {
@@ -11,14 +10,8 @@ const ImageFunctions& image_functions()
 {
     // A failed load throws out of the initialiser, so the next call tries again.
     static const ImageFunctions* loaded = [] {
-        // Found through the program's run path, beside the build's programs.
-        void* library = dlopen("libtobelin_images.so", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            throw ImageError(std::string("Cannot load the image library: ") + dlerror());
         auto get = reinterpret_cast<const ImageFunctions* (*)()>(
-            dlsym(library, "tobelin_image_functions"));
-        if (!get)
-            throw ImageError(std::string("Not the image library: ") + dlerror());
+            load_program_library_symbol("tobelin_images", "tobelin_image_functions"));
         const ImageFunctions* functions = get();
         functions->start();
         return functions;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "processing/image_format.h"
+
 namespace tobelin {
 
 class ImageError : public std::runtime_error {
@@ -38,10 +40,13 @@ struct EncodedBytes {
 };
 
 struct RewriteSettings {
-    std::string target_ext;
+    // The output's format, from its extension; none when the extension
+    // names no format, and the rewrite then fails.
+    std::optional<ImageFormat> format;
     std::optional<int> target_width;
-    int quality_val = 90;
-    bool convert_to_webp = false;
+    // Given to JPEG, and to WebP made by the WebP choice (which also sets
+    // method 4); every other encoder keeps its defaults.
+    std::optional<int> quality;
 };
 
 // Loads the image library and starts libvips, once per process; throws

@@ -31,7 +31,7 @@ vips::VOption* load_options(ImageFormat format, int shrink, bool all_frames = fa
     if (shrink > 1 && format == ImageFormat::webp)
         options->set("scale", 1.0 / shrink);
     // Every frame, composed as a viewer shows it, one below the other.
-    if (all_frames && has_frames(format))
+    if (all_frames && traits_of(format).holds_frames)
         options->set("n", -1);
     return options;
 }
@@ -90,17 +90,6 @@ ImageFormat sniff_image_format(std::string_view bytes)
     throw ImageError("Not a JPEG, PNG, WebP, TIFF, GIF or BMP image");
 }
 
-bool has_frames(ImageFormat format)
-{
-    return format == ImageFormat::gif || format == ImageFormat::webp;
-}
-
-bool can_shrink_on_load(ImageFormat format)
-{
-    return format == ImageFormat::jpeg || format == ImageFormat::webp;
-}
-
-
 namespace {
 
 // Releases the bytes of an image once libvips is done with the image.
@@ -139,6 +128,40 @@ VipsBlob* blob_of(std::string_view bytes)
                          g_memdup2(bytes.data(), bytes.size()), bytes.size());
 }
 
+gint64 read_source(VipsSourceCustom*, void* buffer, gint64 length, SourceFile* file)
+{
+    try {
+        return static_cast<gint64>(file->read(static_cast<char*>(buffer), static_cast<size_t>(length)));
+    } catch (const FileError& e) {
+        vips_error("tobelin", "%s", e.what());
+        return -1;
+    }
+}
+
+gint64 seek_source(VipsSourceCustom*, gint64 offset, int whence, SourceFile* file)
+{
+    try {
+        return file->seek(offset, whence);
+    } catch (const FileError& e) {
+        vips_error("tobelin", "%s", e.what());
+        return -1;
+    }
+}
+
+// libvips reads the file through our own file code, which opens it the way
+// this platform wants (its access time kept, other programs not locked
+// out). The source owns the file and closes it when libvips lets go.
+vips::VSource source_of(std::unique_ptr<SourceFile> file)
+{
+    VipsSourceCustom* custom = vips_source_custom_new();
+    SourceFile* owned = file.release();
+    g_signal_connect_data(custom, "read", G_CALLBACK(read_source), owned,
+                          [](gpointer data, GClosure*) { delete static_cast<SourceFile*>(data); },
+                          GConnectFlags(0));
+    g_signal_connect(custom, "seek", G_CALLBACK(seek_source), owned);
+    return vips::VSource(VIPS_SOURCE(custom));
+}
+
 }  // namespace
 
 vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink)
@@ -164,9 +187,7 @@ vips::VImage ImageFile::open(int shrink, bool all_frames) const
 {
     if (format_ == ImageFormat::bmp)
         return open_image(read_file_bytes(path_), format_, shrink);
-    // libvips keeps a duplicate of the descriptor for as long as it reads.
-    const FileDescriptor fd = open_file_for_reading(path_);
-    vips::VSource source = vips::VSource::new_from_descriptor(fd.get());
+    vips::VSource source = source_of(open_regular_file(path_));
     auto* options = load_options(format_, shrink, all_frames);
     switch (format_) {
     case ImageFormat::jpeg: return vips::VImage::jpegload_source(source, options);

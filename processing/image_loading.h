@@ -9,6 +9,7 @@
 
 #include <vips/vips8>
 
+#include "processing/image_format.h"
 #include "processing/image_library.h"
 
 namespace tobelin {
@@ -17,21 +18,12 @@ namespace tobelin {
 // bytes may declare gigapixels, and a 300 MP panorama is already rare.
 inline constexpr uint64_t kMaxImagePixels = 300'000'000;
 
-enum class ImageFormat { jpeg, png, webp, tiff, gif, bmp };
-
 // Starts libvips once per process: operation cache off, every loader blocked
 // but the six that the program needs.
 void start_image_library(const char* program_name = "tobelin");
 
 // Identifies the format from the first bytes; throws ImageError otherwise.
 ImageFormat sniff_image_format(std::string_view bytes);
-
-// Whether the format can hold an animation (several frames).
-bool has_frames(ImageFormat format);
-
-// Whether the format's loader can shrink while decoding (JPEG DCT scaling,
-// WebP's scaled decode).
-bool can_shrink_on_load(ImageFormat format);
 
 // Opens an encoded image from a copy of `bytes` that the image owns.
 // `shrink` > 1 asks the loader for a reduced decode; only formats that can

@@ -89,12 +89,6 @@ EncodedBytes take_blob(VipsBlob* blob)
     return bytes;
 }
 
-bool is_jpeg_target(const RewriteSettings& settings)
-{
-    return !settings.convert_to_webp &&
-           (settings.target_ext == ".jpg" || settings.target_ext == ".jpeg");
-}
-
 // Encoders write straight into the pieces that leave the library, so a
 // large output is never held twice.
 class PiecesTarget {
@@ -131,47 +125,41 @@ private:
     vips::VTarget target_;
 };
 
-EncodedBytes encode(VImage image, const RewriteSettings& settings)
+EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality)
 {
-    const std::string& ext = settings.target_ext;
     // libvips 8.14's WebP encoder keeps its input, and the source file with
     // it, alive when decoding fails under it. Decoded first, a damaged
     // source fails here instead; the encoder holds the whole picture in
     // memory anyway.
-    if (settings.convert_to_webp || ext == ".webp")
+    if (format == ImageFormat::webp)
         image = image.copy_memory();
     PiecesTarget out;
-    if (settings.convert_to_webp) {
-        image.webpsave_target(out.target(),
-                              VImage::option()->set("Q", settings.quality_val)->set("effort", 4));
-        return out.take();
-    }
-    if (is_jpeg_target(settings)) {
+    switch (format) {
+    case ImageFormat::jpeg: {
         // The encoder would flatten other layouts with alpha itself, but onto
         // 255 whatever their format: black for 16-bit grey.
         if (image.has_alpha())
             image = flatten_onto_white(image);
-        image.jpegsave_target(out.target(), VImage::option()->set("Q", settings.quality_val));
+        auto* options = VImage::option();
+        if (quality)
+            options->set("Q", *quality);
+        image.jpegsave_target(out.target(), options);
         return out.take();
     }
-    if (ext == ".png") {
-        image.pngsave_target(out.target());
+    case ImageFormat::webp:
+        // The WebP choice gives the quality and method 4; a WebP that stays
+        // one keeps the encoder's defaults.
+        image.webpsave_target(out.target(), quality ? VImage::option()->set("Q", *quality)->set("effort", 4)
+                                                    : VImage::option());
         return out.take();
-    }
-    if (ext == ".webp") {
-        image.webpsave_target(out.target());
-        return out.take();
-    }
-    if (ext == ".gif") {
-        image.gifsave_target(out.target());
-        return out.take();
-    }
+    case ImageFormat::png: image.pngsave_target(out.target()); return out.take();
+    case ImageFormat::gif: image.gifsave_target(out.target()); return out.take();
     // TIFF's encoder seeks in what it writes, and BMP's has no target.
-    if (ext == ".tiff")
-        return take_blob(image.tiffsave_buffer());
-    if (ext == ".bmp")
+    case ImageFormat::tiff: return take_blob(image.tiffsave_buffer());
+    case ImageFormat::bmp:
         return take_blob(image.magicksave_buffer(VImage::option()->set("format", "bmp")));
-    throw ImageError("No image format for the extension '" + ext + "'");
+    }
+    throw ImageError("No encoder for this format");
 }
 
 }  // namespace
@@ -188,13 +176,6 @@ namespace {
 bool flag_of(const VImage& image, const char* field)
 {
     return image.get_typeof(field) != 0 && image.get_int(field) != 0;
-}
-
-// Whether the target's format holds frames: GIF and WebP.
-bool writes_frames(const RewriteSettings& settings)
-{
-    const std::string& ext = settings.target_ext;
-    return settings.convert_to_webp || ext == ".gif" || ext == ".webp";
 }
 
 // The output's height for one picture (or frame) of width x height: the
@@ -215,7 +196,7 @@ int output_height(int width, int height, int frames, const RewriteSettings& sett
 
 // What the rewrite of `image` (so far only its header) will hold at most.
 uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, int out_height,
-                   const RewriteSettings& settings)
+                   ImageFormat out_format)
 {
     ImageShape shape{};
     shape.format = file.format();
@@ -227,15 +208,15 @@ uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, in
     shape.interlaced = flag_of(image, "interlaced");
     shape.out_width = static_cast<uint64_t>(out_width);
     shape.out_height = static_cast<uint64_t>(out_height);
-    shape.whole_output = writes_frames(settings) || settings.target_ext == ".bmp";
+    shape.out_format = out_format;
     return estimated_job_bytes(shape);
 }
 
 // An animation stays one when both its source and its target can hold
 // frames; anywhere else its first frame is the picture.
-bool keeps_frames(const ImageFile& file, const RewriteSettings& settings)
+bool keeps_frames(const ImageFile& file, ImageFormat out_format)
 {
-    return has_frames(file.format()) && writes_frames(settings);
+    return traits_of(file.format()).holds_frames && traits_of(out_format).holds_frames;
 }
 
 int frame_count(const VImage& image)
@@ -249,7 +230,8 @@ int frame_count(const VImage& image)
 // Every frame scaled on its own, so that none reads its neighbour's rows,
 // by the size rule of one frame; delays and the loop count travel along.
 EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
-                               const RewriteSettings& settings, MemoryBudget& budget)
+                               const RewriteSettings& settings, ImageFormat out_format,
+                               MemoryBudget& budget)
 {
     const int width = image.width();
     const int frame_height = image.height() / frames;
@@ -257,7 +239,7 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     const int out_width = settings.target_width.value_or(width);
     const int out_frame_height = output_height(width, frame_height, frames, settings);
     const BudgetShare share(budget,
-                            job_bytes(file, image, out_width, out_frame_height * frames, settings));
+                            job_bytes(file, image, out_width, out_frame_height * frames, out_format));
 
     if (settings.target_width) {
         std::vector<VImage> scaled;
@@ -267,7 +249,7 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
         image = VImage::arrayjoin(scaled, VImage::option()->set("across", 1)).copy();
         image.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
     }
-    return encode(without_location(image), settings);
+    return encode(without_location(image), out_format, settings.quality);
 }
 
 }  // namespace
@@ -275,21 +257,24 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
 EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& settings,
                           MemoryBudget& budget)
 {
+    if (!settings.format)
+        throw ImageError("The output's name gives no image format");
+    const ImageFormat out_format = *settings.format;
     const ImageFormat format = file.format();
-    VImage image = file.open(1, keeps_frames(file, settings));
+    VImage image = file.open(1, keeps_frames(file, out_format));
     if (const int frames = frame_count(image); frames > 1)
-        return rewrite_animation(file, image, frames, settings, budget);
+        return rewrite_animation(file, image, frames, settings, out_format, budget);
     const int width = image.width();
     const int height = image.height();
     check_image_size(width, height);
     const int out_width = settings.target_width.value_or(width);
     const int out_height = output_height(width, height, 1, settings);
     // Nothing has been decoded yet: the header is enough to know the cost.
-    const BudgetShare share(budget, job_bytes(file, image, out_width, out_height, settings));
+    const BudgetShare share(budget, job_bytes(file, image, out_width, out_height, out_format));
 
     if (settings.target_width) {
         const int target_width = *settings.target_width;
-        int shrink = can_shrink_on_load(format)
+        int shrink = traits_of(format).shrinks_on_load
                          ? shrink_on_load(width, height, target_width, out_height)
                          : 1;
         if (shrink > 1)
@@ -297,11 +282,11 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
         // The JPEG is flattened anyway, and flattening is linear: done first,
         // the scaling works on three 8-bit bands instead of four
         // premultiplied floats, in half the time and memory.
-        if (is_jpeg_target(settings) && image.has_alpha())
+        if (out_format == ImageFormat::jpeg && image.has_alpha())
             image = flatten_onto_white(image);
         image = scale_to(image, target_width, out_height);
     }
-    return encode(without_location(image), settings);
+    return encode(without_location(image), out_format, settings.quality);
 }
 
 }  // namespace tobelin

@@ -1,8 +1,9 @@
 #include "processing/image_workers.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
 #include <utility>
+
+#include "processing/file_io.h"
 
 namespace tobelin {
 
@@ -12,13 +13,8 @@ ImageWorkers::ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int worker
       waiting_bytes_limit_(waiting_bytes_limit), on_rewritten_(std::move(on_rewritten)),
       results_(jobs_.size()), claimed_(jobs_.size(), false)
 {
-    for (const std::optional<ImageJob>& job : jobs_) {
-        struct stat info {};
-        if (!job)
-            image_sizes_.push_back(-1);
-        else
-            image_sizes_.push_back(stat(job->path.c_str(), &info) == 0 ? info.st_size : 0);
-    }
+    for (const std::optional<ImageJob>& job : jobs_)
+        image_sizes_.push_back(job ? static_cast<long long>(file_size_at(job->path)) : -1);
     for (int i = 0; i < workers; ++i)
         threads_.emplace_back(&ImageWorkers::work, this);
 }

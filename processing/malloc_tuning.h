@@ -1,4 +1,5 @@
-// How glibc's malloc serves the decoders' large buffers.
+// How glibc's malloc serves the decoders' large buffers (Linux; elsewhere
+// this does nothing).
 #pragma once
 
 namespace tobelin {

@@ -10,19 +10,16 @@ uint64_t estimated_job_bytes(const ImageShape& s)
     const uint64_t out_pixels = s.out_width * s.out_height;
     uint64_t bytes = 0;
     // Decoders that hold the whole picture: progressive JPEG (its DCT
-    // coefficients, two bytes a sample), interlaced PNG, and the loaders
-    // that only decode whole frames (WebP, GIF as RGBA, BMP in ImageMagick's
-    // four 16-bit channels).
+    // coefficients, two bytes a sample), interlaced PNG, and the formats
+    // whose loaders only decode whole frames.
     if (s.format == ImageFormat::jpeg && s.progressive)
         bytes += in_pixels * static_cast<uint64_t>(s.bands) * 2;
     else if (s.format == ImageFormat::png && s.interlaced)
         bytes += in_pixels * static_cast<uint64_t>(s.bands * s.sample_bytes);
-    else if (s.format == ImageFormat::webp || s.format == ImageFormat::gif)
-        bytes += in_pixels * 4;
-    else if (s.format == ImageFormat::bmp)
-        bytes += in_pixels * 8;
+    else
+        bytes += in_pixels * static_cast<uint64_t>(traits_of(s.format).whole_decode_bytes);
     // Encoders that hold the whole picture, with our decoded copy of it.
-    if (s.whole_output)
+    if (traits_of(s.out_format).encodes_whole)
         bytes += out_pixels * (4 + static_cast<uint64_t>(s.bands * s.sample_bytes));
     // The encoded output waits in memory until it is written: at most about
     // the raw pixels.

@@ -25,7 +25,7 @@ struct ImageShape {
     bool progressive;         // JPEG, decoded all at once
     bool interlaced;          // PNG, decoded all at once
     uint64_t out_width, out_height;
-    bool whole_output;        // the encoder holds the whole picture (WebP, GIF, BMP)
+    ImageFormat out_format;
 };
 uint64_t estimated_job_bytes(const ImageShape& shape);
 

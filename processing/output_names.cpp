@@ -1,5 +1,6 @@
 #include "processing/output_names.h"
 
+#include "processing/image_format.h"
 #include "processing/path_text.h"
 #include "processing/unicode_text.h"
 
@@ -19,9 +20,10 @@ std::string spaces_to_hyphens(std::string text)
 bool is_image_file(std::string_view path)
 {
     std::string lower = to_lower(path);
-    for (std::string_view suffix : valid_extensions)
-        if (lower.ends_with(suffix))
-            return true;
+    for (const ImageFormatTraits& traits : kImageFormats)
+        for (std::string_view suffix : traits.extensions)
+            if (!suffix.empty() && lower.ends_with(suffix))
+                return true;
     return false;
 }
 
@@ -44,23 +46,11 @@ StemAndExtension split_file_name(std::string_view file_name)
     return {std::string(file_name.substr(0, dot)), std::string(file_name.substr(dot))};
 }
 
-std::string target_extension(std::string_view src_path, bool convert_to_webp)
-{
-    return target_extension(src_path, convert_to_webp && is_image_file(src_path), convert_to_webp);
-}
-
 std::string target_extension(std::string_view src_path, bool is_image, bool convert_to_webp)
 {
     if (convert_to_webp && is_image)
         return ".webp";
     return to_lower(split_file_name(file_name_of(src_path)).extension);
-}
-
-NewFilename make_new_filename(std::string_view src_path, std::string_view custom_base_name,
-                              bool convert_to_webp, int& count)
-{
-    std::string target_ext = target_extension(src_path, convert_to_webp);
-    return {output_file_name(src_path, target_ext, custom_base_name, count), target_ext};
 }
 
 std::string output_file_name(std::string_view src_path, std::string_view target_ext,

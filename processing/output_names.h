@@ -1,16 +1,13 @@
 // Names of the files that a run writes into its output folder.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 
 namespace tobelin {
 
-// The image suffixes; every other suffix marks a file that is only copied.
-inline constexpr std::array<std::string_view, 7> valid_extensions = {
-    ".jpg", ".jpeg", ".png", ".bmp", ".webp", ".tiff", ".gif"};
-
+// Whether the path, lower-cased, ends with one of the image formats'
+// extensions; every other file is only copied.
 bool is_image_file(std::string_view path);
 
 // The automatic stem: lower-cased, each U+0020 space turned into '-'.
@@ -25,21 +22,14 @@ struct StemAndExtension {
 };
 StemAndExtension split_file_name(std::string_view file_name);
 
-struct NewFilename {
-    std::string new_filename;
-    std::string target_ext;
-};
-
 // ".webp" for an image under the WebP choice, else the source's own
-// extension, lower-cased (possibly empty).
-std::string target_extension(std::string_view src_path, bool convert_to_webp);
-// The same for a source whose image-type test has been made.
+// extension, lower-cased (possibly empty). `is_image` is is_image_file's
+// answer for the source.
 std::string target_extension(std::string_view src_path, bool is_image, bool convert_to_webp);
 
-// Names the output for one source; numbered naming advances `count`.
-NewFilename make_new_filename(std::string_view src_path, std::string_view custom_base_name,
-                              bool convert_to_webp, int& count);
-// The name alone, for a source whose target extension is known.
+// The output's name, at the entry's turn, from its planned extension:
+// automatic naming when `custom_base_name` is empty, otherwise numbered
+// naming, which advances `count`.
 std::string output_file_name(std::string_view src_path, std::string_view target_ext,
                              std::string_view custom_base_name, int& count);
 

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <sys/stat.h>
 #include <thread>
 
 #include "processing/entry_plan.h"
 #include "processing/failure_text.h"
-#include "processing/file_writer.h"
+#include "processing/file_io.h"
 #include "processing/image_workers.h"
 #include "processing/output_names.h"
 #include "processing/path_text.h"
@@ -17,20 +15,10 @@
 namespace tobelin {
 namespace {
 
-bool anything_exists_at(const std::string& path)
-{
-    struct stat info;
-    return !path.empty() && path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0;
-}
-
 std::string create_output_folder(const std::string& first_entry, std::time_t now)
 {
     std::string new_folder_path = join_path(folder_part_of(first_entry), output_folder_name(now));
-    std::filesystem::path folder(new_folder_path);
-    std::filesystem::create_directories(folder);
-    if (!std::filesystem::is_directory(folder))
-        throw std::filesystem::filesystem_error("Cannot create the output folder", folder,
-                                                std::make_error_code(std::errc::not_a_directory));
+    create_folders(new_folder_path);
     return new_folder_path;
 }
 
@@ -44,8 +32,7 @@ int quality_value(std::string text)
 
 std::string output_folder_name(std::time_t now)
 {
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = local_time(now);
     char name[32];
     std::strftime(name, sizeof name, "Processed_%Y%m%d_%H%M%S", &local);
     return name;
@@ -72,9 +59,7 @@ namespace {
 struct RunOptions {
     std::string new_folder_path;
     std::string custom_base_name;
-    std::optional<int> target_width;
-    int quality_val;
-    bool convert_to_webp;
+    WriteOptions write;
 };
 
 // Step 7: writes every entry that still exists, in list order; returns how
@@ -91,10 +76,9 @@ int write_entries(const std::vector<std::string>& file_paths, const RunOptions& 
     std::vector<EntryPlan> plans;
     std::vector<std::optional<ImageJob>> jobs;
     for (const std::string& src_path : file_paths) {
-        plans.push_back(plan_entry(src_path, options.target_width, options.quality_val,
-                                   options.convert_to_webp));
+        plans.push_back(plan_entry(src_path, options.write));
         if (plans.back().rewrite)
-            jobs.push_back(ImageJob{src_path, plans.back().settings});
+            jobs.push_back(ImageJob{src_path, *plans.back().rewrite});
         else
             jobs.emplace_back();
     }
@@ -117,13 +101,10 @@ int write_entries(const std::vector<std::string>& file_paths, const RunOptions& 
             continue;
         }
         // Numbered at its turn: entries that have vanished take no number.
-        const std::string new_filename = output_file_name(src_path, plan.settings.target_ext,
-                                                          options.custom_base_name, count);
+        const std::string new_filename =
+            output_file_name(src_path, plan.target_ext, options.custom_base_name, count);
         const DestinationPath dst_path = destination_path(options.new_folder_path, new_filename);
-        std::optional<Rewritten> rewritten;
-        if (plan.rewrite)
-            rewritten = workers.take(p);
-        write_output_file(src_path, dst_path, rewritten);
+        process_entry(plan, dst_path, [&] { return workers.take(p); });
         ++processed_count;
         view.set_progress_value(p + 1);
     }
@@ -144,13 +125,13 @@ void run_processing(std::vector<std::string> file_paths, RunView& view, const Ru
         options.new_folder_path = create_output_folder(file_paths.front(), hooks.now());
         options.custom_base_name = normalize_base_name(view.name_text());
         try {
-            options.target_width = parse_target_width(view.width_text());
+            options.write.target_width = parse_target_width(view.width_text());
         } catch (const WidthError&) {
             view.show_error("エラー", "横幅には半角数字を入力してください。");
             return;
         }
-        options.quality_val = quality_value(view.quality_text());
-        options.convert_to_webp = view.format_text() == "WebPに変換";
+        options.write.quality_val = quality_value(view.quality_text());
+        options.write.convert_to_webp = view.format_text() == "WebPに変換";
 
         const int total_files = static_cast<int>(file_paths.size());
         view.set_progress_maximum(total_files);

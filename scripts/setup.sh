@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Does nothing slow when they are all present.
+# Installs the Debian packages that building and testing need; with --run,
+# only what building and running the program need. Does nothing slow when
+# they are all present.
+#   bash scripts/setup.sh [--run|--bench|--package|--windows|--fuzz]
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libvips-dev libicu-dev tcl-dev tk-dev tk8.6 tkdnd
-  googletest libgtest-dev
-  xvfb xauth xdotool x11-utils libx11-dev fonts-ipafont-gothic
-  desktop-file-utils appstream
+  libvips-dev libicu-dev tcl-dev tk-dev tk8.6 tkdnd fonts-ipafont-gothic
 )
+if [[ "${1:-}" != "--run" ]]; then
+  packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils libx11-dev
+    desktop-file-utils appstream)
+fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libvips-tools imagemagick time bc)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev fakeroot desktop-file-utils appstream)
+fi
+if [[ "${1:-}" == "--windows" ]]; then
+  # The cross compiler with posix threads only: its -win32 twin has no
+  # std::mutex and would take over the x86_64-w64-mingw32-g++ alternative.
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64 wine64 wine nsis
+    dpkg-dev openssl xvfb xauth xdotool imagemagick)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev libvips-tools)

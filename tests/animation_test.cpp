@@ -102,10 +102,9 @@ std::string encoded(const VImage& image, const char* suffix)
 std::string rewrite(const std::string& src, const std::string& dst_folder, std::optional<int> width,
                     bool webp)
 {
-    EntryPlan plan = plan_entry(src, width, 80, webp);
+    const EntryPlan plan = plan_entry(src, {width, 80, webp});
     testing::internal::CaptureStdout();
-    write_output_file(src, destination_path(dst_folder, "out" + plan.settings.target_ext),
-                      rewrite_to_memory(src, plan.settings));
+    process_entry(plan, destination_path(dst_folder, "out" + plan.target_ext));
     return testing::internal::GetCapturedStdout();
 }
 

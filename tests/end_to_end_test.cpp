@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -214,6 +215,22 @@ TEST(Program, StartsShowsItsWindowAndEndsWhenTheWindowGoes)
     ASSERT_EQ(close.wait(), 0);
     ASSERT_TRUE(test::wait_until([&] { return program.finished(); }));
     EXPECT_EQ(program.wait(), 0);
+}
+
+TEST(Program, WithoutADisplaySaysWhyInOneSentenceAndExitsWithOne)
+{
+    struct Case { const char* env; const char* says; };
+    const Case cases[] = {
+        {"env -u DISPLAY", "Cannot open the window: no display name"},
+        {"env DISPLAY=:4093", "Cannot open the window: couldn't connect to display"},
+    };
+    for (const Case& c : cases) {
+        const std::string out =
+            test::output_of(std::string(c.env) + " " BINARY_DIR "/tobelin 2>&1; echo \"exit $?\"");
+        EXPECT_TRUE(out.starts_with(std::string("tobelin: ") + c.says)) << out;
+        EXPECT_TRUE(out.ends_with(".\nexit 1\n")) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    }
 }
 
 }  // namespace

@@ -18,20 +18,18 @@ namespace {
 using test::TempDir;
 using vips::VImage;
 
-// Writes the way the run does: the entry's plan, the rewrite that a worker
-// makes of an image, then the writer, into `out` under `name`. The target
-// extension is each case's own, so that a name can disagree with content.
+// Writes the way the run does, through the entry's plan, into `out` under
+// `name`. The plan's extension comes from the source's name, as in a run,
+// and must be the one the case expects: a case that wants content and
+// extension to disagree names its source accordingly.
 struct Writer {
     std::string out;
     void operator()(const std::string& src, const std::string& name, std::string_view target_ext,
                     std::optional<int> width = std::nullopt, int quality = 90, bool webp = false) const
     {
-        EntryPlan plan = plan_entry(src, width, quality, webp);
-        plan.settings.target_ext = target_ext;
-        std::optional<Rewritten> rewritten;
-        if (plan.rewrite)
-            rewritten = rewrite_to_memory(src, plan.settings);
-        write_output_file(src, destination_path(out, name), rewritten);
+        const EntryPlan plan = plan_entry(src, {width, quality, webp});
+        ASSERT_EQ(plan.target_ext, target_ext) << src;
+        process_entry(plan, destination_path(out, name));
     }
 };
 
@@ -57,7 +55,8 @@ TEST(Rewrite, ScalesToExactlyTheTargetWidthAndTruncatedHeight)
     TempDir dir;
     Writer write{dir.path().string()};
     for (const auto& c : cases) {
-        std::string src = dir / ("src" + std::string(c.suffix));
+        // Content of each format, named to become a JPEG.
+        std::string src = dir / ("src-" + std::string(c.suffix + 1) + ".jpg");
         test::write_file(src, test::encode_picture(test::make_picture(c.w, c.h), c.suffix));
         write(src, "out.jpg", ".jpg", c.target);
         VImage out = test::load_picture(dir / "out.jpg");
@@ -95,7 +94,10 @@ TEST(Rewrite, WritesTheFormatOfTheTargetExtension)
     TempDir dir;
     Writer write{dir.path().string()};
     for (const auto& c : cases) {
-        std::string src = dir / ("in" + std::string(c.src_suffix));
+        // Content of one format under a name that asks for another, unless
+        // the WebP choice makes the target.
+        std::string src = dir / ("in-" + std::string(c.src_suffix + 1) +
+                                 (c.webp ? c.src_suffix : c.target_ext));
         test::write_file(src, test::encode_picture(test::make_picture(64, 48), c.src_suffix));
         std::string name = std::string("out") + c.target_ext;
         testing::internal::CaptureStdout();
@@ -110,10 +112,13 @@ TEST(Rewrite, QualityReachesJpegAndWebpButNotOtherFormats)
 {
     TempDir dir;
     Writer write{dir.path().string()};
-    test::write_file(dir / "p.png", test::encode_picture(test::make_picture(300, 200), ".png"));
+    const std::string png = test::encode_picture(test::make_picture(300, 200), ".png");
     auto size_at = [&](int quality, const char* ext, bool webp) {
+        // The same PNG content, named for the output's format.
+        const std::string src = dir / (std::string("p") + (webp ? ".png" : ext));
+        test::write_file(src, png);
         std::string name = std::string("q") + std::to_string(quality) + ext;
-        write(dir / "p.png", name, ext, std::nullopt, quality, webp);
+        write(src, name, ext, std::nullopt, quality, webp);
         return std::filesystem::file_size(dir / name);
     };
     EXPECT_LT(size_at(10, ".jpg", false), size_at(100, ".jpg", false));
@@ -383,9 +388,10 @@ TEST(Fixtures, EachEndsInACorrectImageOrInACopyWithItsLine)
         test::write_file(src, source);
         for (bool webp : {false, true}) {
             for (std::optional<int> width : {std::optional<int>(), std::optional<int>(50)}) {
-                const std::string name = "out" + plan_entry(src, width, 90, webp).settings.target_ext;
+                const std::string target_ext = plan_entry(src, {width, 90, webp}).target_ext;
+                const std::string name = "out" + target_ext;
                 testing::internal::CaptureStdout();
-                Writer{dir.path().string()}(src, name, plan_entry(src, width, 90, webp).settings.target_ext,
+                Writer{dir.path().string()}(src, name, target_ext,
                                             width, 90, webp);
                 const std::string console = testing::internal::GetCapturedStdout();
                 const std::string out = test::read_file(dir / name);

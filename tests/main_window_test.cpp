@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "tests/test_support.h"
@@ -191,6 +192,35 @@ TEST_F(MainWindow, AddFileToListAcceptsExistingRegularFilesOnce)
     }
     EXPECT_EQ(listbox_rows(), expected);
     std::filesystem::current_path(cwd);
+}
+
+// The fixture's own guard: a box or file dialog that nobody answers ends at
+// the test's deadline, and the test fails, instead of holding CI.
+class UnansweredDialog : public test::WindowTest {
+protected:
+    static void open_and_wait(const char* command)
+    {
+        try {
+            current->app->tk({"eval", command});
+        } catch (const TclError& e) {
+            // Tk's file dialog reaches for its window once more after it has
+            // been destroyed; that it returned at all is the point here.
+            EXPECT_NE(std::string(e.what()).find("bad window path name"), std::string::npos) << e.what();
+        }
+    }
+    static UnansweredDialog* current;
+};
+UnansweredDialog* UnansweredDialog::current = nullptr;
+
+TEST_F(UnansweredDialog, EndsAtTheDeadlineAndFailsItsTest)
+{
+    current = this;
+    for (const char* command : {"tk_messageBox -parent . -title Waiting -message {no one answers}",
+                                "tk_getOpenFile -parent . -title Waiting"}) {
+        set_dialog_deadline(std::chrono::milliseconds(300));
+        EXPECT_NONFATAL_FAILURE(open_and_wait(command), "a dialog was still open");
+        EXPECT_EQ(tk_text({"winfo", "children", "."}).find("__tk"), std::string::npos) << command;
+    }
 }
 
 }  // namespace

@@ -43,14 +43,14 @@ TEST(MemoryBudget, AJobLargerThanTheWholeBudgetIsRefused)
 TEST(MemoryBudget, EstimatesCountWhatHoldsTheWholePicture)
 {
     const uint64_t mib = 1 << 20;
-    ImageShape progressive{ImageFormat::jpeg, 20000, 15000, 3, 1, true, false, 800, 600, false};
+    ImageShape progressive{ImageFormat::jpeg, 20000, 15000, 3, 1, true, false, 800, 600, ImageFormat::jpeg};
     ImageShape baseline = progressive;
     baseline.progressive = false;
     ImageShape to_webp = baseline;
-    to_webp.whole_output = true;
+    to_webp.out_format = ImageFormat::webp;
     ImageShape enlarged = baseline;
     enlarged.width = 960, enlarged.height = 600, enlarged.out_width = 16000, enlarged.out_height = 10000;
-    ImageShape interlaced_png{ImageFormat::png, 10000, 10000, 4, 2, false, true, 10000, 10000, false};
+    ImageShape interlaced_png{ImageFormat::png, 10000, 10000, 4, 2, false, true, 10000, 10000, ImageFormat::png};
 
     // 20000x15000 x 3 bands x 2 bytes of coefficients, and the small output.
     EXPECT_EQ(estimated_job_bytes(progressive), 1'800'000'000u + 800u * 600 * 3);
@@ -61,7 +61,7 @@ TEST(MemoryBudget, EstimatesCountWhatHoldsTheWholePicture)
     interlaced_png.width = interlaced_png.height = interlaced_png.out_width = interlaced_png.out_height = 17000;
     EXPECT_GT(estimated_job_bytes(interlaced_png), kImageMemoryBudget) << "refused: copied instead";
     // Anything under the pixel limit fits in the budget alone.
-    ImageShape largest{ImageFormat::jpeg, 20000, 15000, 3, 1, true, false, 20000, 15000, false};
+    ImageShape largest{ImageFormat::jpeg, 20000, 15000, 3, 1, true, false, 20000, 15000, ImageFormat::jpeg};
     EXPECT_LE(estimated_job_bytes(largest), kImageMemoryBudget);
 }
 

@@ -1,11 +1,25 @@
 #include <gtest/gtest.h>
 
+#include "processing/entry_plan.h"
 #include "processing/output_names.h"
 #include "processing/path_text.h"
 #include "processing/unicode_text.h"
 
 namespace tobelin {
 namespace {
+
+// Names an entry the way the run does: its plan gives the extension when
+// the run starts, the name follows at the entry's turn.
+struct Named {
+    std::string new_filename;
+    std::string target_ext;
+};
+Named name_of(const std::string& src_path, std::string_view custom_base_name, bool convert_to_webp,
+              int& count)
+{
+    const EntryPlan plan = plan_entry(src_path, {std::nullopt, 90, convert_to_webp});
+    return {output_file_name(src_path, plan.target_ext, custom_base_name, count), plan.target_ext};
+}
 
 struct AutoCase {
     const char* src_path;
@@ -42,8 +56,8 @@ TEST(AutomaticNaming, GivesTheNamesOfTheExamples)
     };
     for (const auto& c : cases) {
         int count = 1;
-        EXPECT_EQ(make_new_filename(c.src_path, "", false, count).new_filename, c.off) << c.src_path;
-        EXPECT_EQ(make_new_filename(c.src_path, "", true, count).new_filename, c.on) << c.src_path;
+        EXPECT_EQ(name_of(c.src_path, "", false, count).new_filename, c.off) << c.src_path;
+        EXPECT_EQ(name_of(c.src_path, "", true, count).new_filename, c.on) << c.src_path;
         EXPECT_EQ(count, 1) << "automatic naming must not advance the counter";
     }
 }
@@ -51,9 +65,9 @@ TEST(AutomaticNaming, GivesTheNamesOfTheExamples)
 TEST(AutomaticNaming, TargetExtensionOfALoneSuffixIsEmpty)
 {
     int count = 1;
-    EXPECT_EQ(make_new_filename("/p/.jpg", "", false, count).target_ext, "");
-    EXPECT_EQ(make_new_filename("/p/.jpg", "", true, count).target_ext, ".webp");
-    EXPECT_EQ(make_new_filename("/p/a.", "", false, count).target_ext, ".");
+    EXPECT_EQ(name_of("/p/.jpg", "", false, count).target_ext, "");
+    EXPECT_EQ(name_of("/p/.jpg", "", true, count).target_ext, ".webp");
+    EXPECT_EQ(name_of("/p/a.", "", false, count).target_ext, ".");
 }
 
 TEST(NumberedNaming, NumbersWrittenFilesWithoutGapsOrPadding)
@@ -68,20 +82,20 @@ TEST(NumberedNaming, NumbersWrittenFilesWithoutGapsOrPadding)
     int count_off = 1;
     int count_on = 1;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(make_new_filename(named[i], base, false, count_off).new_filename, off[i]);
-        EXPECT_EQ(make_new_filename(named[i], base, true, count_on).new_filename, on[i]);
+        EXPECT_EQ(name_of(named[i], base, false, count_off).new_filename, off[i]);
+        EXPECT_EQ(name_of(named[i], base, true, count_on).new_filename, on[i]);
     }
     EXPECT_EQ(count_off, 4);
 
     int count = 10;
-    EXPECT_EQ(make_new_filename("x.jpg", base, false, count).new_filename, "Summer-Trip-2024-10.jpg");
+    EXPECT_EQ(name_of("x.jpg", base, false, count).new_filename, "Summer-Trip-2024-10.jpg");
     EXPECT_EQ(count, 11);
     count = 1;
-    EXPECT_EQ(make_new_filename("archive.tar.GZ", base, false, count).new_filename, "Summer-Trip-2024-1.gz");
+    EXPECT_EQ(name_of("archive.tar.GZ", base, false, count).new_filename, "Summer-Trip-2024-1.gz");
     count = 1;
-    EXPECT_EQ(make_new_filename("notes", base, false, count).new_filename, "Summer-Trip-2024-1");
+    EXPECT_EQ(name_of("notes", base, false, count).new_filename, "Summer-Trip-2024-1");
     count = 1;
-    EXPECT_EQ(make_new_filename("a.jpg", "Trip/Day", false, count).new_filename, "Trip/Day-1.jpg");
+    EXPECT_EQ(name_of("a.jpg", "Trip/Day", false, count).new_filename, "Trip/Day-1.jpg");
 }
 
 TEST(BaseName, TrimsWhiteSpaceAndHyphenatesInnerSpacesOnly)

@@ -476,7 +476,7 @@ TEST_F(Overlap, FullMemoryBudgetStillLetsTheAwaitedEntryStart)
     // the run must still get every entry, in order.
     std::vector<std::optional<ImageJob>> jobs;
     for (const std::string& path : paths)
-        jobs.push_back(ImageJob{path, {".jpg", std::nullopt, 90, false}});
+        jobs.push_back(ImageJob{path, {ImageFormat::jpeg, std::nullopt, 90}});
     ImageWorkers workers(jobs, 2, 8, /*waiting_bytes_limit=*/1);
     for (size_t i = 0; i < paths.size(); ++i) {
         Rewritten result = workers.take(i);

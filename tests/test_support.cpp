@@ -166,6 +166,15 @@ Process::~Process()
     }
 }
 
+int Process::end_now()
+{
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = kTimedOut;
+    return status_;
+}
+
 bool Process::finished()
 {
     if (status_ >= 0)
@@ -176,13 +185,10 @@ bool Process::finished()
     return status_ >= 0;
 }
 
-int Process::wait()
+int Process::wait(std::chrono::milliseconds limit)
 {
-    if (status_ < 0) {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    }
+    if (!wait_until([this] { return finished(); }, limit))
+        return end_now();
     return status_;
 }
 
@@ -204,7 +210,12 @@ std::string file_uri(const std::string& path)
 
 std::string output_of(const std::string& shell_command)
 {
-    FILE* pipe = popen(shell_command.c_str(), "r");
+    // A command that hangs is ended, and fails the test, after a minute.
+    std::string quoted;
+    for (char c : shell_command)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const std::string bounded = "timeout -k 5 60 sh -c '" + quoted + "'";
+    FILE* pipe = popen(bounded.c_str(), "r");
     std::string output;
     char buffer[4096];
     size_t n;

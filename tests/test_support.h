@@ -63,18 +63,26 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
+    // The status that wait() gives for a program that outlived its limit.
+    static constexpr int kTimedOut = 999;
+
     bool finished();
-    int wait();  // the exit status
+    // The exit status (128 for a program ended by a signal); a program
+    // still running after `limit` is ended, and kTimedOut returned.
+    int wait(std::chrono::milliseconds limit = std::chrono::seconds(60));
     pid_t pid() const { return pid_; }
 
 private:
+    int end_now();
+
     pid_t pid_;
     int status_ = -1;
 };
 
-// What a shell command of fixed test text prints on standard output, and
-// standard error when the command itself sends it there (2>&1). Fails the
-// test when the command does not exit with 0.
+// What a shell command of fixed test text prints on
+// standard output, and standard error when the command itself sends it
+// there (2>&1). Fails the test when the command does not exit with 0 within
+// a minute.
 std::string output_of(const std::string& shell_command);
 
 // The file:// URI of a path, percent-encoded as file managers write it.

@@ -4,16 +4,45 @@
 
 namespace tobelin::test {
 
+namespace {
+
+// A message box or file dialog that no helper answers would hold its
+// modal event loop, and the test, for ever. Past the deadline every
+// top-level window but the main one is destroyed, which ends those loops,
+// and the test fails.
+void end_dialogs(ClientData data)
+{
+    auto* test = static_cast<WindowTest*>(data);
+    ADD_FAILURE() << "a dialog was still open at the test's deadline";
+    Tcl_Interp* interp = test->app->interp();
+    if (Tcl_Eval(interp, "foreach w [winfo children .] {"
+                         "  if {[winfo toplevel $w] eq $w} {destroy $w}"
+                         "}") != TCL_OK)
+        ADD_FAILURE() << Tcl_GetStringResult(interp);
+}
+
+}  // namespace
+
 void WindowTest::SetUp()
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X server (run the tests with scripts/test.sh)";
     app = std::make_unique<FileTobelinApp>();
+    set_dialog_deadline(std::chrono::milliseconds(kDialogDeadlineMs));
     update();
+}
+
+void WindowTest::set_dialog_deadline(std::chrono::milliseconds from_now)
+{
+    if (dialog_deadline_)
+        Tcl_DeleteTimerHandler(dialog_deadline_);
+    dialog_deadline_ = Tcl_CreateTimerHandler(static_cast<int>(from_now.count()), end_dialogs, this);
 }
 
 void WindowTest::TearDown()
 {
+    if (dialog_deadline_)
+        Tcl_DeleteTimerHandler(dialog_deadline_);
     if (app) {
         Tcl_Interp* interp = app->interp();
         if (Tcl_Eval(interp, "if {[llength [info commands .]]} {destroy .}") != TCL_OK)

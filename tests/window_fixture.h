@@ -13,6 +13,12 @@
 namespace tobelin::test {
 
 class WindowTest : public ::testing::Test {
+public:
+    // How long a test may take before its open dialogs are closed and it fails.
+    static constexpr int kDialogDeadlineMs = 90'000;
+
+    std::unique_ptr<FileTobelinApp> app;
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -30,7 +36,11 @@ protected:
     int tk_int(std::initializer_list<TclArg> words);
     std::vector<std::string> listbox_rows();
 
-    std::unique_ptr<FileTobelinApp> app;
+    // Moves the moment at which open dialogs are closed and the test fails.
+    void set_dialog_deadline(std::chrono::milliseconds from_now);
+
+private:
+    Tcl_TimerToken dialog_deadline_ = nullptr;
 };
 
 }  // namespace tobelin::test

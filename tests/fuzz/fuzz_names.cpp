@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/drop_text.h"
+#include "processing/entry_plan.h"
 #include "processing/output_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         for (bool webp : {false, true}) {
             int count = 1;
-            const std::string name = tobelin::make_new_filename(path, "", webp, count).new_filename;
+            const tobelin::EntryPlan plan = tobelin::plan_entry(path, {std::nullopt, 90, webp});
+            const std::string name = tobelin::output_file_name(path, plan.target_ext, "", count);
             if (name.find('/') != std::string::npos || count != 1)
                 __builtin_trap();
         }

@@ -54,17 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::filesystem::path src = work_folder() / ("in" + suffix);
     std::ofstream(src, std::ios::binary) << bytes;
-    tobelin::EntryPlan plan = tobelin::plan_entry(src.string(), width, 75, webp);
-    std::optional<tobelin::Rewritten> rewritten =
-        tobelin::rewrite_to_memory(src.string(), plan.settings);
-    const std::string name = "out" + plan.settings.target_ext;
-    tobelin::write_output_file(src.string(), tobelin::destination_path(work_folder().string(), name),
-                               rewritten);
+    const tobelin::EntryPlan plan = tobelin::plan_entry(src.string(), {width, 75, webp});
+    std::optional<tobelin::Rewritten> rewritten;
+    const std::string name = "out" + plan.target_ext;
+    tobelin::process_entry(plan, tobelin::destination_path(work_folder().string(), name), [&] {
+        rewritten = tobelin::rewrite_to_memory(src.string(), *plan.rewrite);
+        return *rewritten;
+    });
 
     const std::string written = read(work_folder() / name);
-    if (!rewritten->bytes && written != bytes)
+    if ((!rewritten || !rewritten->bytes) && written != bytes)
         __builtin_trap();  // a failed rewrite must leave the source's copy
-    if (rewritten->bytes && written != rewritten->bytes->joined())
+    if (rewritten && rewritten->bytes && written != rewritten->bytes->joined())
         __builtin_trap();
     return 0;
 }

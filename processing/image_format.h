@@ -1,0 +1,58 @@
+// The six image formats that the program reads and writes, and what sets
+// them apart. Every place that treats formats differently reads this table.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace tobelin {
+
+enum class ImageFormat { jpeg, png, webp, tiff, gif, bmp };
+
+struct ImageFormatTraits {
+    ImageFormat format;
+    std::array<std::string_view, 2> extensions;  // lower case; the second may be empty
+    // The encoder gets the quality also when an image keeps its own format
+    // (JPEG); WebP gets it only through the WebP choice.
+    bool quality_when_kept;
+    bool holds_frames;         // an animation stays one (GIF, WebP)
+    bool shrinks_on_load;      // the decoder reduces while decoding (JPEG, WebP)
+    int whole_decode_bytes;    // per pixel, for decoders that hold the whole picture; 0 streams
+    bool encodes_whole;        // the encoder holds the whole picture
+};
+
+// WebP and GIF decode whole frames as RGBA; BMP goes through ImageMagick,
+// four 16-bit channels a pixel.
+inline constexpr std::array<ImageFormatTraits, 6> kImageFormats = {{
+    {ImageFormat::jpeg, {".jpg", ".jpeg"}, true, false, true, 0, false},
+    {ImageFormat::png, {".png", ""}, false, false, false, 0, false},
+    {ImageFormat::webp, {".webp", ""}, false, true, true, 4, true},
+    {ImageFormat::tiff, {".tiff", ""}, false, false, false, 0, false},
+    {ImageFormat::gif, {".gif", ""}, false, true, false, 4, true},
+    {ImageFormat::bmp, {".bmp", ""}, false, false, false, 8, true},
+}};
+
+constexpr const ImageFormatTraits& traits_of(ImageFormat format)
+{
+    return kImageFormats[static_cast<size_t>(format)];
+}
+
+static_assert([] {
+    for (size_t i = 0; i < kImageFormats.size(); ++i)
+        if (static_cast<size_t>(kImageFormats[i].format) != i)
+            return false;
+    return true;
+}(), "the table is indexed by the format");
+
+// The format that a lower-case extension (".jpg") names, if any.
+constexpr std::optional<ImageFormat> format_of_extension(std::string_view extension)
+{
+    for (const ImageFormatTraits& traits : kImageFormats)
+        for (std::string_view known : traits.extensions)
+            if (!known.empty() && known == extension)
+                return traits.format;
+    return std::nullopt;
+}
+
+}  // namespace tobelin

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds what the Windows program links against, once, into a cache folder
+# keyed by the versions: Tcl/Tk 8.6.13 and ICU 72 from Debian's source
+# packages, and the prebuilt Windows libvips from the npm registry (pinned
+# by version and integrity hash; its install scripts are never run).
+# Prints the cache folder on its last line.
+#   bash scripts/windows_deps.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tcl_version=8.6.13+dfsg-2
+tk_version=8.6.13-2
+icu_version=72.1-3+deb12u1
+vips_package=1.3.3
+vips_win_integrity='sha512-+fifUVFjUSDG0J9GU4oGHVy2XkzPQr4ho0IyWGqn9UVwi087zMjiq8vknVjg09cybjgrVWsFsajUJCe4Wmf0hA=='
+vips_dev_integrity='sha512-syHhSsbBWUnxSew+Cj2455Dwlp4FbaT+POspRb8KEfqRitbfzDU+Dc08tKDXjhqQNGriQeOq0MNifFydHj8XCA=='
+recipe=1   # bump when the way the dependencies are built changes
+
+key="tcl${tcl_version}-tk${tk_version}-icu${icu_version}-vips${vips_package}-r${recipe}"
+cache_root=${TOBELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tobelin}
+out="$cache_root/windows-deps-${key//+/_}"
+if [[ -f "$out/complete" ]]; then
+  echo "$out"
+  exit 0
+fi
+
+bash scripts/setup.sh --windows >&2
+host=x86_64-w64-mingw32
+jobs=$(nproc)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tobelin-windows-deps.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+rm -rf "$out"
+mkdir -p "$out"
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+
+# Sources from Debian, through a deb-src entry of our own that is removed again.
+src_list=/etc/apt/sources.list.d/tobelin-src.sources
+sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src_list" >/dev/null
+remove_src_list() { $sudo rm -f "$src_list"; $sudo apt-get update -q >/dev/null || true; }
+trap 'remove_src_list; rm -rf "$work"' EXIT
+$sudo apt-get update -q >&2
+(cd "$work" && chmod 777 . && apt-get source --download-only -q \
+  "tcl8.6=$tcl_version" "tk8.6=$tk_version" "icu=$icu_version" >&2)
+remove_src_list
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && for dsc in tcl8.6_*.dsc tk8.6_*.dsc; do dpkg-source --skip-patches -x "$dsc" >&2; done \
+  && dpkg-source -x icu_*.dsc >&2)
+
+# Tcl and Tk, with threads, installed into the cache.
+(mkdir "$work/b-tcl" && cd "$work/b-tcl" \
+  && ../tcl8.6-*/win/configure --host=$host --enable-64bit --enable-threads --prefix="$out/tcltk" >&2 \
+  && make -j"$jobs" >&2 && make install >&2)
+(mkdir "$work/b-tk" && cd "$work/b-tk" \
+  && ../tk8.6-*/win/configure --host=$host --enable-64bit --enable-threads --prefix="$out/tcltk" \
+       --with-tcl="$work/b-tcl" >&2 \
+  && make -j"$jobs" >&2 && make install >&2)
+
+# ICU: the cross tools' description from a host configure, then only the
+# common library and the stub data, static. Case mapping and the character
+# properties are compiled into common: no data file is needed.
+icu_src=$(echo "$work"/icu-*/source)
+icu_flags=(--disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex --disable-tools)
+(mkdir "$work/b-icu-host" && cd "$work/b-icu-host" && "$icu_src/configure" "${icu_flags[@]}" >&2 \
+  && make config/icucross.mk config/icucross.inc >&2)
+(mkdir -p "$work/b-icu/lib" && cd "$work/b-icu" \
+  && "$icu_src/configure" --host=$host --with-cross-build="$work/b-icu-host" --enable-static --disable-shared \
+       "${icu_flags[@]}" --with-data-packaging=static CXXFLAGS="-O2 -std=c++17" >&2 \
+  && make -j"$jobs" -C stubdata >&2 && make -j"$jobs" -C common >&2)
+mkdir -p "$out/icu/lib" "$out/icu/include"
+cp "$work/b-icu/lib/libsicuuc.a" "$work/b-icu/stubdata/libsicudt.a" "$out/icu/lib/"
+cp -r "$icu_src/common/unicode" "$out/icu/include/"
+
+# libvips: the DLL and the headers and C++ sources of the same version.
+(cd "$work" && npm pack -q --ignore-scripts "@img/sharp-libvips-win32-x64@$vips_package" \
+  "@img/sharp-libvips-dev@$vips_package" >&2)
+check_integrity() {  # file, npm integrity
+  local actual
+  actual="sha512-$(openssl dgst -sha512 -binary "$1" | base64 -w0)"
+  [[ "$actual" == "$2" ]] || { echo "integrity mismatch for $1: $actual" >&2; exit 1; }
+}
+check_integrity "$work/img-sharp-libvips-win32-x64-$vips_package.tgz" "$vips_win_integrity"
+check_integrity "$work/img-sharp-libvips-dev-$vips_package.tgz" "$vips_dev_integrity"
+mkdir -p "$work/vw" "$work/vd" "$out/vips"
+tar xzf "$work/img-sharp-libvips-win32-x64-$vips_package.tgz" -C "$work/vw"
+tar xzf "$work/img-sharp-libvips-dev-$vips_package.tgz" -C "$work/vd"
+mkdir -p "$out/vips/bin" "$out/vips/lib" "$out/vips/include"
+cp "$work"/vw/package/lib/*.dll "$out/vips/bin/"
+cp -r "$work"/vd/package/include/. "$out/vips/include/"
+cp -r "$work"/vw/package/lib/glib-2.0/include/. "$out/vips/include/glib-2.0/"
+cp -r "$work/vd/package/cplusplus" "$out/vips/cplusplus"
+(cd "$out/vips/lib" && gendef - ../bin/libvips-42.dll > libvips-42.def 2>/dev/null \
+  && $host-dlltool -d libvips-42.def -D libvips-42.dll -l libvips-42.dll.a)
+
+# Wine 8.0 lacks ProcessPrng, which the libvips DLL imports; Windows 10 has
+# it. A stub for the test prefix only: it is never shipped.
+mkdir -p "$out/wine-test"
+cat > "$work/prng.c" <<'EOF'
+#include <windows.h>
+#include <ntsecapi.h>
+BOOL WINAPI ProcessPrng(PBYTE data, SIZE_T len)
+{
+  while (len) {
+    ULONG n = len > 0x40000000 ? 0x40000000 : (ULONG)len;
+    if (!RtlGenRandom(data, n)) return FALSE;
+    data += n;
+    len -= n;
+  }
+  return TRUE;
+}
+EOF
+printf 'LIBRARY bcryptprimitives.dll\nEXPORTS\n  ProcessPrng\n' > "$work/prng.def"
+$host-gcc -O2 -shared -o "$out/wine-test/bcryptprimitives.dll" "$work/prng.c" "$work/prng.def" -ladvapi32
+
+touch "$out/complete"
+echo "$out"
