@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/startup_failure.h"
+#include "app/window_platform.h"
 #include "processing/file_io.h"
 #include "processing/malloc_tuning.h"
 

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/drop_layer.h"
 #include "app/drop_text.h"
 #include "app/window_run_view.h"
 #include "processing/file_io.h"
@@ -94,8 +95,8 @@ void FileTobelinApp::create_commands()
         return TclObj();
     });
     tk({"wm", "protocol", ".", "WM_DELETE_WINDOW", kCloseWindowCommand});
-    // tkdnd hands over the dropped paths as a Tcl list, quoted by Tcl's
-    // rules; the drop text is made from its elements.
+    // The drop layer hands over the dropped paths as a Tcl list, quoted by
+    // Tcl's rules; the drop text is made from its elements.
     create_command(interp(), kDropFilesCommand, [this](const std::vector<Tcl_Obj*>& args) {
         if (args.size() != 1)
             throw TclError("wrong # args: should be \"drop_files data\"");
@@ -131,8 +132,7 @@ void FileTobelinApp::create_list_strip()
     tk({"scrollbar", kScrollbar, "-orient", "vertical", "-command", listbox + " yview"});
     tk({"pack", kScrollbar, "-in", kFrameList, "-side", "right", "-fill", "y"});
     tk({listbox, "configure", "-yscrollcommand", std::string(kScrollbar) + " set"});
-    tk({"tkdnd::drop_target", "register", listbox, "DND_Files"});
-    tk({"bind", listbox, "<<Drop>>", std::string(kDropFilesCommand) + " %D"});
+    register_drop_target(interp(), listbox, kDropFilesCommand);
 }
 
 void FileTobelinApp::create_settings_strip()

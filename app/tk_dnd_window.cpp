@@ -2,7 +2,8 @@
 
 #include <tk.h>
 
-#include "app/drop_text.h"
+#include "app/drop_layer.h"
+#include "app/window_platform.h"
 
 namespace tobelin {
 namespace {
@@ -19,18 +20,6 @@ void check(Tcl_Interp* interp, int code, const char* step)
 {
     if (code != TCL_OK)
         throw TclError(std::string(step) + ": " + first_line(utf8_of(Tcl_GetObjResult(interp))) + ".");
-}
-
-// tkdnd 2.6 turns each %XX of a dropped file:// URI into one character, so
-// "caf%C3%A9.jpg" would arrive as "cafÃ©.jpg". Its unquoting is replaced by one
-// that reads the escapes as UTF-8 bytes.
-void repair_uri_unquoting(Tcl_Interp* interp)
-{
-    create_command(interp, "::tkdnd::urn_unquote", [](const std::vector<Tcl_Obj*>& args) {
-        if (args.size() != 1)
-            throw TclError("wrong # args: should be \"urn_unquote url\"");
-        return tcl_text(unquote_uri(utf8_of(args[0])));
-    });
 }
 
 void find_program_once(const char* argv0)
@@ -57,15 +46,10 @@ TkDndWindow::TkDndWindow() : interp_(create_interp())
     try {
         // File names are UTF-8 whatever the user's locale says.
         check(interp_, Tcl_SetSystemEncoding(interp_, "utf-8"), "Cannot use UTF-8 for file names");
+        find_script_libraries(interp_);
         check(interp_, Tcl_Init(interp_), "Cannot find Tcl's script library");
         check(interp_, Tk_Init(interp_), "Cannot open the window");
-        try {
-            call(interp_, {"package", "require", "tkdnd"});
-        } catch (const TclError& e) {
-            throw TclError("Cannot load tkdnd, which takes the files dropped onto the list: " +
-                           first_line(e.what()) + ".");
-        }
-        repair_uri_unquoting(interp_);
+        start_drop_layer(interp_);
     } catch (...) {
         Tcl_DeleteInterp(interp_);
         throw;

@@ -1,5 +1,7 @@
 #include "processing/path_text.h"
 
+#include <string>
+
 namespace tobelin {
 namespace {
 
@@ -65,6 +67,33 @@ std::string join_path(std::string_view folder, std::string_view name, PathStyle 
     return joined;
 }
 
+namespace {
+
+// Names that Windows takes for devices, whatever extension follows, and
+// names that it would change: a trailing dot or space is dropped, and a
+// few characters are never part of a name.
+bool is_windows_file_name(std::string_view name)
+{
+    if (name.back() == '.' || name.back() == ' ')
+        return false;
+    for (unsigned char c : name)
+        if (c < 32 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    std::string device(name.substr(0, name.find('.')));
+    while (!device.empty() && device.back() == ' ')
+        device.pop_back();
+    for (char& c : device)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    for (std::string_view reserved : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (device == reserved)
+            return false;
+    const bool numbered = device.size() == 4 && (device.starts_with("COM") || device.starts_with("LPT"));
+    return !(numbered && device[3] >= '0' && device[3] <= '9');
+}
+
+}  // namespace
+
 bool is_name_inside_folder(std::string_view name, PathStyle style)
 {
     if (name.empty() || name == "." || name == ".." || drive_length(name, style) > 0)
@@ -72,7 +101,7 @@ bool is_name_inside_folder(std::string_view name, PathStyle style)
     for (char c : name)
         if (c == '\0' || is_path_separator(c, style))
             return false;
-    return true;
+    return style != PathStyle::windows || is_windows_file_name(name);
 }
 
 }  // namespace tobelin

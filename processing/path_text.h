@@ -33,7 +33,9 @@ std::string join_path(std::string_view folder, std::string_view name,
                       PathStyle style = kPlatformPathStyle);
 
 // Whether `name`, joined to a folder, names an entry directly inside it:
-// not empty, not "." or "..", no separator, no drive, no NUL.
+// not empty, not "." or "..", no separator, no drive, no NUL; on Windows
+// also no device name (CON, NUL, COM1, ...), no trailing dot or space, and
+// none of the characters that Windows keeps out of names.
 bool is_name_inside_folder(std::string_view name, PathStyle style = kPlatformPathStyle);
 
 }  // namespace tobelin

@@ -192,9 +192,15 @@ TEST(PathText, FileNameAndFolderPartByTheRulesOfEachPlatform)
     struct Name { const char* name; bool posix_inside; bool windows_inside; };
     const Name names[] = {
         {"a.jpg", true, true},    {"a\\b.jpg", true, false}, {"C:a.jpg", true, false},
-        {"a:b.jpg", true, false}, {"ab:c.jpg", true, true},{"a/b.jpg", false, false},  {"", false, false},
-        {".", false, false},      {"..", false, false},       {"...", true, true},
-        {"..\\x.jpg", true, false},
+        {"a:b.jpg", true, false}, {"a/b.jpg", false, false},  {"", false, false},
+        {".", false, false},      {"..", false, false},       {"..\\x.jpg", true, false},
+        // Names that Windows would read otherwise: a stream of file "ab", a
+        // device, a name with its trailing dot or space dropped.
+        {"ab:c.jpg", true, false}, {"CON", true, false},      {"con.txt", true, false},
+        {"Nul .jpg", true, false}, {"com1.png", true, false}, {"LPT9", true, false},
+        {"a.", true, false},       {"a ", true, false},       {"...", true, false},
+        {"a?b", true, false},      {"a\tb", true, false},    {"console.txt", true, true},
+        {"com10.png", true, true}, {".hidden", true, true},   {"写真-one.jpg", true, true},
     };
     for (const auto& n : names) {
         EXPECT_EQ(is_name_inside_folder(n.name, posix), n.posix_inside) << n.name;

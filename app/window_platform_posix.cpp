@@ -1,4 +1,4 @@
-#include "app/startup_failure.h"
+#include "app/window_platform.h"
 
 #include <cstdio>
 
@@ -8,5 +8,8 @@ void report_startup_failure(const std::string& sentence)
 {
     std::fprintf(stderr, "tobelin: %s\n", sentence.c_str());
 }
+
+// The system's Tcl and Tk know where their libraries are installed.
+void find_script_libraries(Tcl_Interp*) {}
 
 }  // namespace tobelin

@@ -1,0 +1,19 @@
+// What the window needs from the platform it runs on, one file each
+// (window_platform_posix.cpp, window_platform_windows.cpp).
+#pragma once
+
+#include <string>
+
+#include <tcl.h>
+
+namespace tobelin {
+
+// Tells the user why the program could not start, where they can see it:
+// standard error here, a message box for a windowed Windows program.
+void report_startup_failure(const std::string& sentence);
+
+// Points Tcl and Tk at their script libraries before Tcl_Init and Tk_Init:
+// where the system keeps them, or beside the program that ships them.
+void find_script_libraries(Tcl_Interp* interp);
+
+}  // namespace tobelin

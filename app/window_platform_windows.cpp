@@ -1,0 +1,30 @@
+#include "app/window_platform.h"
+
+#include <windows.h>
+
+#include "app/tcl_call.h"
+#include "processing/windows_text.h"
+
+namespace tobelin {
+
+// A windowed program has no console: the reason goes into a box.
+void report_startup_failure(const std::string& sentence)
+{
+    MessageBoxW(nullptr, wide_of(sentence).c_str(), L"Tobelin", MB_OK | MB_ICONERROR);
+}
+
+// The program ships Tcl's and Tk's scripts in lib/ beside it; Tcl would
+// look in the folder above the one that holds its DLL.
+void find_script_libraries(Tcl_Interp* interp)
+{
+    std::wstring program(32768, L'\0');
+    program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+    std::string folder = utf8_of_wide(program.substr(0, program.find_last_of(L"\\/")));
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    call(interp, {"set", "tcl_library", folder + "/lib/tcl8.6"});
+    call(interp, {"set", "tk_library", folder + "/lib/tk8.6"});
+}
+
+}  // namespace tobelin
