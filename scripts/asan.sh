@@ -8,7 +8,7 @@ bash scripts/setup.sh
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
   >/dev/null
-cmake --build build-asan -j "$(nproc)" --target processing_tests app_tests
+cmake --build build-asan -j "$(nproc)" --target processing_tests app_tests linux_tests
 cd build-asan
 # The sanitizer's own dlopen hides the programs' run path from the loader.
 export LD_LIBRARY_PATH="$PWD"
@@ -17,3 +17,4 @@ export ASAN_OPTIONS="detect_leaks=0 abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 ./tests/app_tests "$@"
 ./tests/processing_tests "$@"
+./tests/linux_tests "$@"

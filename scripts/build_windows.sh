@@ -9,5 +9,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --windows
 deps=$(bash scripts/windows_deps.sh | tail -n 1)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTOBELIN_WINDOWS_DEPS="$deps" "$@" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DTOBELIN_WINDOWS_DEPS="$deps" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine_run.sh" "$@" >/dev/null
 cmake --build build-windows -j "$(nproc)"

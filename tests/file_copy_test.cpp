@@ -17,7 +17,7 @@ TEST(FileCopy, CopiesBytesTimesToTheNanosecondAndPermissionBits)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7);
     test::write_file(src, bytes);
-    chmod(src.c_str(), 0751);
+    test::set_permissions(src, 0751);
     test::set_old_times(src);
     test::FileState before = test::file_state(src);
 
@@ -33,7 +33,7 @@ TEST(FileCopy, ReplacesAReadOnlyEarlierOutput)
 {
     TempDir dir;
     test::write_file(dir / "a.txt", "first");
-    chmod((dir / "a.txt").c_str(), 0444);
+    test::set_permissions(dir / "a.txt", 0444);
     test::write_file(dir / "b.txt", "second");
     copy_file_with_times(dir / "a.txt", destination_path(dir.path().string(), "out.txt"));
     copy_file_with_times(dir / "b.txt", destination_path(dir.path().string(), "out.txt"));

@@ -1,7 +1,3 @@
-#include <csignal>
-#include <dirent.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -10,6 +6,7 @@
 #include "processing/file_writer.h"
 #include "processing/image_loading.h"
 #include "processing/image_rewrite.h"
+#include "processing/path_text.h"
 #include "tests/test_support.h"
 
 namespace tobelin {
@@ -300,7 +297,7 @@ TEST(Writer, NonImagesAreCopiedWhateverTheSettings)
 {
     TempDir dir;
     test::write_file(dir / "report.pdf", "%PDF-1.4 pretend");
-    chmod((dir / "report.pdf").c_str(), 0640);
+    test::set_permissions(dir / "report.pdf", 0640);
     test::set_old_times(dir / "report.pdf");
     test::FileState before = test::file_state(dir / "report.pdf");
     test::write_file(dir / "out.pdf", "older output");
@@ -314,7 +311,7 @@ TEST(Writer, SourceImageIsOnlyRead)
     TempDir dir;
     std::string src = dir / "p.jpg";
     test::write_file(src, test::encode_picture(test::make_picture(120, 80), ".jpg"));
-    chmod(src.c_str(), 0604);
+    test::set_permissions(src, 0604);
     test::set_old_times(src);
     test::FileState before = test::file_state(src);
     Writer{dir.path().string()}(src, "q.webp", ".webp", 60, 50, true);
@@ -338,6 +335,16 @@ TEST(Writer, OnlyNamesLeadingOutOfTheFolderAreRefused)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out" / "Trip"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 
+    if (kPlatformPathStyle == PathStyle::windows) {
+        // A backslash separates, and a colon would name a stream of a file.
+        for (const char* name : {"..\\C:x-1.jpg", "a\\b.jpg", "ab:c.jpg", "CON.jpg", "a.jpg."}) {
+            testing::internal::CaptureStdout();
+            EXPECT_THROW(write(dir / "a.jpg", name, ".jpg"), std::exception) << name;
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 1);
+        return;
+    }
     // A backslash and a colon are characters of a name here.
     write(dir / "a.jpg", "..\\C:x-1.jpg", ".jpg");
     write(dir / "n.txt", "a\\b.txt", ".txt");
@@ -346,13 +353,11 @@ TEST(Writer, OnlyNamesLeadingOutOfTheFolderAreRefused)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 3);
 }
 
-int open_descriptors()
-{
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
-}
-
 TEST(Writer, ReleasesEveryDescriptor)
 {
+    if (!test::open_handle_count())
+        GTEST_SKIP() << "this system does not count open descriptors";
+    auto open_descriptors = [] { return *test::open_handle_count(); };
     TempDir dir;
     test::write_file(dir / "a.jpg", test::encode_picture(test::make_picture(64, 64), ".jpg"));
     test::write_file(dir / "bad.png", "garbage");
@@ -418,18 +423,16 @@ TEST(Writer, AFailedWriteLeavesNoPartialFile)
     test::write_file(dir / "big.txt", std::string(5000, 'x'));
     std::filesystem::create_directory(dir.path() / "out");
     Writer write{dir / "out"};
-    struct rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit limit = old_limit;
-    limit.rlim_cur = 2000;
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(write(dir / "big.jpg", "big.jpg", ".jpg"), FileError);
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_THROW(write(dir / "big.txt", "big.txt", ".txt"), FileError);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    std::string console;
+    {
+        test::FileSizeLimit limit(2000);
+        if (!limit.active())
+            GTEST_SKIP() << "this system cannot limit the size of files";
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(write(dir / "big.jpg", "big.jpg", ".jpg"), FileError);
+        console = testing::internal::GetCapturedStdout();
+        EXPECT_THROW(write(dir / "big.txt", "big.txt", ".txt"), FileError);
+    }
     EXPECT_TRUE(console.starts_with("画像処理エラー: Cannot write")) << console;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
 }
@@ -437,8 +440,9 @@ TEST(Writer, AFailedWriteLeavesNoPartialFile)
 TEST(Writer, AnythingButARegularFileFailsWithoutWaiting)
 {
     TempDir dir;
-    ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    if (!test::make_fifo(dir / "pipe.jpg"))
+        GTEST_SKIP() << "this system has no FIFOs in its folders";
+    ASSERT_TRUE(test::make_fifo(dir / "pipe.txt"));
     std::filesystem::create_directory(dir.path() / "out");
     Writer write{dir / "out"};
     testing::internal::CaptureStdout();

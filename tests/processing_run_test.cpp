@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 
 #include "processing/image_workers.h"
 #include "processing/processing_run.h"
@@ -240,7 +239,7 @@ TEST(Run, SourcesAreUntouchedByCompletedAndFailedRuns)
 TEST(Run, OutputFolderBesideTheFirstEntryByItsText)
 {
     TempDir dir;
-    std::string cwd = fs::current_path();
+    const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());
     test::write_file("a.txt", "a");
     fs::create_directories("pics");
@@ -305,17 +304,11 @@ private:
     std::set<size_t> done_;
 };
 
-// The worker threads of this process that are alive now.
+// The worker threads of this process that are alive now, where the system
+// tells; -1 where it does not.
 int live_workers()
 {
-    int workers = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        workers += name == "tobelin-worker";
-    }
-    return workers;
+    return test::threads_named("tobelin-worker").value_or(-1);
 }
 
 // Images are rewritten ahead on worker threads; these pin down that the run
@@ -377,6 +370,8 @@ TEST_F(Overlap, EveryWorkerHasEndedBeforeABoxIsShown)
 {
     // A box runs an event loop in which the window may handle a drop; no
     // worker may be left then that reads the run's list.
+    if (live_workers() < 0)
+        GTEST_SKIP() << "this system does not tell its threads' names";
     struct BoxWatch : Recorder {
         std::vector<int> workers_at_box;
         void show_info(const std::string& t, const std::string& m) override
@@ -446,7 +441,8 @@ TEST(Run, AFifoInTheListEndsTheRunInsteadOfHoldingIt)
 {
     TempDir dir;
     test::write_file(dir / "a.txt", "a");
-    ASSERT_EQ(mkfifo((dir / "b.jpg").c_str(), 0600), 0);
+    if (!test::make_fifo(dir / "b.jpg"))
+        GTEST_SKIP() << "this system has no FIFOs in its folders";
     Recorder view;
     testing::internal::CaptureStdout();
     run({dir / "a.txt", dir / "b.jpg"}, view);

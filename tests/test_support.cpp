@@ -1,17 +1,8 @@
 #include "tests/test_support.h"
 
-#include <cstdio>
-
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <fstream>
-#include <unistd.h>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <thread>
 
 #include "processing/image_loading.h"
@@ -27,12 +18,11 @@ const auto* const image_library = ::testing::AddGlobalTestEnvironment(new ImageL
 
 }  // namespace
 
-TempDir::TempDir()
+TempDir::TempDir() : path_(make_temp_folder()) {}
+
+std::string TempDir::operator/(std::string_view name) const
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tobelin-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    return utf8_path(path_ / fs_path(std::string(name)));
 }
 
 TempDir::~TempDir()
@@ -44,27 +34,23 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::filesystem::path fs_path(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_path(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 void write_file(const std::string& path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(fs_path(path), std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path)
-{
-    // O_NOATIME: looking at a source must not change what the test checks.
-    int fd = open(path.c_str(), O_RDONLY | O_NOATIME);
-    if (fd < 0)
-        throw std::runtime_error("cannot read " + path);
-    std::string bytes;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return bytes;
 }
 
 vips::VImage make_picture(int width, int height, int bands)
@@ -121,77 +107,6 @@ std::string loader_of(const std::string& path)
     return "none";
 }
 
-bool FileState::operator==(const FileState& other) const
-{
-    return bytes == other.bytes && atime.tv_sec == other.atime.tv_sec &&
-           atime.tv_nsec == other.atime.tv_nsec && mtime.tv_sec == other.mtime.tv_sec &&
-           mtime.tv_nsec == other.mtime.tv_nsec && mode == other.mode;
-}
-
-FileState file_state(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        throw std::runtime_error("cannot stat " + path);
-    return {read_file(path), info.st_atim, info.st_mtim, static_cast<mode_t>(info.st_mode & 07777)};
-}
-
-void set_old_times(const std::string& path)
-{
-    const struct timespec times[2] = {{1'000'000'000, 123'456'789}, {1'100'000'000, 987'654'321}};
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-        throw std::runtime_error("cannot set times of " + path);
-}
-
-Process::Process(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-}
-
-Process::~Process()
-{
-    if (!finished()) {
-        kill(pid_, SIGTERM);
-        wait();
-    }
-}
-
-int Process::end_now()
-{
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    status_ = kTimedOut;
-    return status_;
-}
-
-bool Process::finished()
-{
-    if (status_ >= 0)
-        return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_)
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return status_ >= 0;
-}
-
-int Process::wait(std::chrono::milliseconds limit)
-{
-    if (!wait_until([this] { return finished(); }, limit))
-        return end_now();
-    return status_;
-}
-
 std::string file_uri(const std::string& path)
 {
     static const char* hex = "0123456789ABCDEF";
@@ -208,36 +123,6 @@ std::string file_uri(const std::string& path)
     return uri;
 }
 
-std::string output_of(const std::string& shell_command)
-{
-    // A command that hangs is ended, and fails the test, after a minute.
-    std::string quoted;
-    for (char c : shell_command)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    const std::string bounded = "timeout -k 5 60 sh -c '" + quoted + "'";
-    FILE* pipe = popen(bounded.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    EXPECT_TRUE(pipe && pclose(pipe) == 0) << shell_command;
-    return output;
-}
-
-DragSource::DragSource(const std::vector<std::string>& files) : status_(dir_ / "status")
-{
-    std::vector<std::string> argv = {"wish", SOURCE_DIR "/tests/drag_source.tcl", status_};
-    for (const std::string& file : files)
-        argv.push_back(file_uri(file));
-    program_ = std::make_unique<Process>(argv);
-}
-
-std::vector<std::string> DragSource::drag_to(int x, int y) const
-{
-    return {SOURCE_DIR "/tests/drag.sh", status_, std::to_string(x), std::to_string(y)};
-}
-
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -247,12 +132,6 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the poll's interval
     }
     return true;
-}
-
-bool window_exists(const std::string& title)
-{
-    Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-    return search.wait() == 0;
 }
 
 }  // namespace tobelin::test

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <vector>
 
 #include <vips/vips8>
@@ -24,13 +24,20 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+    // The UTF-8 path of `name` (UTF-8) inside the folder.
+    std::string operator/(std::string_view name) const;
 
 private:
     std::filesystem::path path_;
 };
 
+// UTF-8 path texts to and from the standard library's paths, which would
+// read a narrow text in the ANSI code page on Windows.
+std::filesystem::path fs_path(const std::string& utf8);
+std::string utf8_path(const std::filesystem::path& path);
+
 void write_file(const std::string& path, std::string_view bytes);
+// Reads without changing the file's access time.
 std::string read_file(const std::string& path);
 
 // A smooth RGB (or RGBA) test picture of the given size.
@@ -43,16 +50,46 @@ std::string encode_picture(const vips::VImage& image, const std::string& suffix)
 vips::VImage load_picture(const std::string& path);
 std::string loader_of(const std::string& path);
 
+// What the system keeps of a file that a copy must carry over: its bytes,
+// its times (access and modification; creation too on Windows) to the
+// system's resolution, and its permissions (the read-only attribute on
+// Windows).
 struct FileState {
     std::string bytes;
-    struct timespec atime, mtime;
-    mode_t mode;
-    bool operator==(const FileState& other) const;
+    std::vector<int64_t> times;
+    unsigned permissions;
+    bool operator==(const FileState& other) const = default;
 };
 FileState file_state(const std::string& path);
 
-// Sets access and modification times far from now, nanoseconds included.
+// Sets access and modification (and creation) times far from now, below
+// the second included.
 void set_old_times(const std::string& path);
+
+// POSIX permission bits; on Windows only the owner's write bit counts,
+// as the read-only attribute.
+void set_permissions(const std::string& path, unsigned mode);
+
+// What only some systems have; each says when it cannot.
+bool make_fifo(const std::string& path);
+std::optional<int> open_handle_count();  // descriptors or handles of this process
+std::optional<int> threads_named(const std::string& name);
+
+// Writes beyond `bytes` fail (EFBIG) while this lives, where the system can
+// limit them.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    bool active() const { return active_; }
+
+private:
+    uint64_t old_ = 0;
+    bool active_ = false;
+};
+
+// A fresh folder in the system's temporary folder.
+std::filesystem::path make_temp_folder();
 
 // A child program, its standard output discarded; ended when this goes out
 // of scope.
