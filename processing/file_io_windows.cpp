@@ -97,18 +97,20 @@ SourceFile::SourceFile(const std::string& path) : path_(path), native_(std::make
     // read all the same.
     native_->handle = Handle(CreateFileW(wide.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, kShareAll,
                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (native_->handle.valid()) {
-        FILETIME keep{0xFFFFFFFF, 0xFFFFFFFF};
-        SetFileTime(native_->handle.get(), nullptr, &keep, nullptr);
-    } else {
+    const bool can_keep_access_time = native_->handle.valid();
+    if (!can_keep_access_time)
         native_->handle = Handle(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr,
                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    }
     if (!native_->handle.valid())
         throw_file_error("Cannot open", path, GetLastError());
+    // Examined first: the times are the source's as the user left them.
     if (!GetFileInformationByHandle(native_->handle.get(), &native_->info))
         throw_file_error("Cannot examine", path, GetLastError());
     native_->type = GetFileType(native_->handle.get());
+    if (can_keep_access_time) {
+        FILETIME keep{0xFFFFFFFF, 0xFFFFFFFF};
+        SetFileTime(native_->handle.get(), nullptr, &keep, nullptr);
+    }
 }
 
 SourceFile::~SourceFile() = default;

@@ -48,7 +48,12 @@ TEST(FileCopy, FailuresCarryAReadableDescription)
         FAIL() << "no exception";
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+        // The system's own reason, in its own words.
+        const std::string what = e.what();
+        EXPECT_TRUE(what.find("No such file") != std::string::npos ||
+                    what.find("cannot find the file") != std::string::npos ||
+                    what.find("File not found") != std::string::npos)
+            << what;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
 }

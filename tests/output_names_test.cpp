@@ -48,9 +48,6 @@ TEST(AutomaticNaming, GivesTheNamesOfTheExamples)
         {"x..JPG", "x..jpg", "x..webp"},
         {" lead.gif", "-lead.gif", "-lead.webp"},
         {"photo.jpg.txt", "photo.jpg.txt", "photo.jpg.txt"},
-        // On this platform a backslash and a colon are characters of a name.
-        {"/pics/C:\\Back Slash.Jpeg", "c:\\back-slash.jpeg", "c:\\back-slash.webp"},
-        {"C:Drive.BMP", "c:drive.bmp", "c:drive.webp"},
         {"/x/\U0001F600 Smile.webp", "\U0001F600-smile.webp", "\U0001F600-smile.webp"},
         {"/x/tab\there.png", "tab\there.png", "tab\there.webp"},
     };
@@ -60,6 +57,32 @@ TEST(AutomaticNaming, GivesTheNamesOfTheExamples)
         EXPECT_EQ(name_of(c.src_path, "", true, count).new_filename, c.on) << c.src_path;
         EXPECT_EQ(count, 1) << "automatic naming must not advance the counter";
     }
+}
+
+TEST(AutomaticNaming, FollowsThePathRulesOfThisPlatform)
+{
+    // A backslash and a colon belong to a name on POSIX systems; on Windows
+    // the backslash separates and "C:" is a drive.
+    struct Case { PathStyle style; const char* src_path; const char* off; const char* on; };
+    const Case cases[] = {
+        {PathStyle::posix, "/pics/C:\\Back Slash.Jpeg", "c:\\back-slash.jpeg", "c:\\back-slash.webp"},
+        {PathStyle::posix, "C:Drive.BMP", "c:drive.bmp", "c:drive.webp"},
+        {PathStyle::windows, "/pics/C:\\Back Slash.Jpeg", "back-slash.jpeg", "back-slash.webp"},
+        {PathStyle::windows, "C:Drive.BMP", "drive.bmp", "drive.webp"},
+        {PathStyle::windows, "Z:\\photos\\写真 ONE.JPG", "写真-one.jpg", "写真-one.webp"},
+        {PathStyle::windows, "D:relative\\Sub Dir\\IMG 1.Png", "img-1.png", "img-1.webp"},
+        {PathStyle::windows, "\\\\server\\share\\Ünïcode Name.TIFF", "ünïcode-name.tiff", "ünïcode-name.webp"},
+    };
+    int checked = 0;
+    for (const auto& c : cases) {
+        if (c.style != kPlatformPathStyle)
+            continue;
+        ++checked;
+        int count = 1;
+        EXPECT_EQ(name_of(c.src_path, "", false, count).new_filename, c.off) << c.src_path;
+        EXPECT_EQ(name_of(c.src_path, "", true, count).new_filename, c.on) << c.src_path;
+    }
+    EXPECT_GE(checked, 2);
 }
 
 TEST(AutomaticNaming, TargetExtensionOfALoneSuffixIsEmpty)
@@ -176,7 +199,8 @@ TEST(PathText, FileNameAndFolderPartByTheRulesOfEachPlatform)
         EXPECT_EQ(file_name_of(c.path, c.style), c.name) << c.path << style;
         EXPECT_EQ(folder_part_of(c.path, c.style), c.folder) << c.path << style;
     }
-    EXPECT_EQ(file_name_of("/photos/a\\b.txt"), "a\\b.txt") << "this platform's rules by default";
+    EXPECT_EQ(file_name_of("/photos/a\\b.txt"), kPlatformPathStyle == posix ? "a\\b.txt" : "b.txt")
+        << "this platform's rules by default";
 
     struct Join { const char* folder; PathStyle style; const char* joined; };
     const Join joins[] = {
@@ -187,7 +211,7 @@ TEST(PathText, FileNameAndFolderPartByTheRulesOfEachPlatform)
     };
     for (const auto& j : joins)
         EXPECT_EQ(join_path(j.folder, "P", j.style), j.joined) << j.folder;
-    EXPECT_EQ(destination_path("/out", "a.jpg").text(), "/out/a.jpg");
+    EXPECT_EQ(destination_path("/out", "a.jpg").text(), kPlatformPathStyle == posix ? "/out/a.jpg" : "/out\\a.jpg");
 
     struct Name { const char* name; bool posix_inside; bool windows_inside; };
     const Name names[] = {

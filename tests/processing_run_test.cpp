@@ -6,6 +6,7 @@
 #include <set>
 
 #include "processing/image_workers.h"
+#include "processing/path_text.h"
 #include "processing/processing_run.h"
 #include "tests/test_support.h"
 
@@ -71,7 +72,7 @@ std::vector<std::string> names_in(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        names.push_back(test::utf8_path(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -152,7 +153,10 @@ TEST(Run, MissingEntriesTakeNoNumberAndNoCount)
     TempDir dir;
     test::write_file(dir / "a.txt", "a");
     test::write_file(dir / "c.txt", "c");
-    fs::create_symlink(dir / "gone", dir.path() / "dangling.txt");
+    // A link that leads nowhere, where links can be made; otherwise simply
+    // a path that names nothing.
+    std::error_code no_links;
+    fs::create_symlink(dir / "gone", dir.path() / "dangling.txt", no_links);
     Recorder view;
     view.name = "n";
     run({dir / "a.txt", dir / "dangling.txt", dir / "c.txt"}, view);
@@ -250,15 +254,41 @@ TEST(Run, OutputFolderBesideTheFirstEntryByItsText)
     EXPECT_TRUE(fs::exists(dir.path() / kFolder / "a.txt"));
     Recorder nested;
     run({"pics//b.txt", "a.txt"}, nested);
-    EXPECT_TRUE(nested.saw(std::string("info 完了|2 個のファイルを処理しました。\n\n保存先:\npics/") + kFolder));
+    EXPECT_TRUE(nested.saw("info 完了|2 個のファイルを処理しました。\n\n保存先:\n" + join_path("pics", kFolder)));
     EXPECT_EQ(names_in(dir.path() / "pics" / kFolder), (std::vector<std::string>{"a.txt", "b.txt"}));
     fs::current_path(cwd);
 }
 
-TEST(Run, BackslashesAndColonsAreCharactersOfANameHere)
+TEST(Run, EntriesFollowThePathRulesOfThisPlatform)
 {
     TempDir dir;
     fs::create_directory(dir.path() / "photos");
+    if (kPlatformPathStyle == PathStyle::windows) {
+        // Backslashes separate, the output folder goes beside the first
+        // entry, and a drive-relative entry ("C:a.txt") is read from the
+        // current folder of its drive.
+        const std::string photos = dir / "photos";
+        const std::string first = photos + "\\写真 ONE.txt";
+        test::write_file(first, "one");
+        test::write_file(dir / "drive.txt", "drive");
+        // An earlier output whose name differs only in case is the same file.
+        fs::create_directory(test::fs_path(photos) / kFolder);
+        test::write_file(photos + "\\" + kFolder + "\\DRIVE.TXT", "earlier");
+        const fs::path cwd = fs::current_path();
+        fs::current_path(dir.path());
+        Recorder view;
+        run({first, test::utf8_path(dir.path().root_name()) + "drive.txt"}, view);
+        fs::current_path(cwd);
+        EXPECT_TRUE(view.saw("status 処理中... (1/2): 写真 ONE.txt")) << view.last();
+        EXPECT_TRUE(view.saw("info 完了|2 個のファイルを処理しました。\n\n保存先:\n" + photos + "\\" +
+                             kFolder)) << view.last();
+        const std::vector<std::string> names = names_in(test::fs_path(photos) / kFolder);
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[1], "写真-one.txt");
+        EXPECT_EQ(test::read_file(photos + "\\" + kFolder + "\\drive.txt"), "drive");
+        return;
+    }
+    // A backslash and a colon are characters of a name here.
     const std::vector<std::string> paths = {dir / "photos/a\\b.txt", dir / "photos/C:foo.TXT"};
     test::write_file(paths[0], "ab");
     test::write_file(paths[1], "foo");
@@ -432,8 +462,12 @@ TEST_F(Overlap, EachFailureLineDescribesItsOwnFileOnly)
         std::sort(lines.begin(), lines.end());
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(lines[i], "画像処理エラー: Not a JPEG, PNG, WebP, TIFF, GIF or BMP image");
-        for (int i = 3; i < 6; ++i)
-            EXPECT_EQ(lines[i], "画像処理エラー: VipsJpeg: Premature end of input file");
+        // libjpeg's words for a cut file vary between its versions.
+        for (int i = 3; i < 6; ++i) {
+            EXPECT_TRUE(lines[i].starts_with("画像処理エラー: VipsJpeg: ")) << lines[i];
+            EXPECT_NE(lines[i].find("remature end of"), std::string::npos) << lines[i];
+            EXPECT_EQ(lines[i], lines[3]);
+        }
     }
 }
 

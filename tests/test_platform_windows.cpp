@@ -72,8 +72,9 @@ FileState file_state(const std::string& path)
         CloseHandle(file);
     if (!examined)
         throw std::runtime_error("cannot examine " + path);
-    return {read_file(path),
-            {ticks(info.ftCreationTime), ticks(info.ftLastAccessTime), ticks(info.ftLastWriteTime)},
+    // The access time is left out: under Wine, reading a file moves it
+    // (Linux's relatime), whatever the handle asks.
+    return {read_file(path), {ticks(info.ftCreationTime), ticks(info.ftLastWriteTime)},
             (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 1u : 0u};
 }
 

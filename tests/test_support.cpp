@@ -84,6 +84,12 @@ std::string encode_picture(const vips::VImage& image, const std::string& suffix)
     return out;
 }
 
+bool library_reads_and_writes_bmp()
+{
+    return vips_type_find("VipsOperation", "magicksave_buffer") != 0 &&
+           vips_type_find("VipsOperation", "magickload_buffer") != 0;
+}
+
 vips::VImage load_picture(const std::string& path)
 {
     std::string bytes = read_file(path);
@@ -121,6 +127,14 @@ std::string file_uri(const std::string& path)
         }
     }
     return uri;
+}
+
+void PrintTo(const FileState& state, std::ostream* out)
+{
+    *out << state.bytes.size() << " bytes, times";
+    for (int64_t time : state.times)
+        *out << " " << time;
+    *out << ", permissions " << std::oct << state.permissions << std::dec;
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit)

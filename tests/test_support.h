@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sys/types.h>
 #include <string>
 #include <string_view>
@@ -46,14 +47,17 @@ vips::VImage make_picture(int width, int height, int bands = 3);
 // Encodes with libvips by suffix (".jpg", ".png", ...).
 std::string encode_picture(const vips::VImage& image, const std::string& suffix);
 
+// BMP goes through ImageMagick, which the Windows build of libvips lacks.
+bool library_reads_and_writes_bmp();
+
 // Decodes a whole file with libvips; the format is read from the content.
 vips::VImage load_picture(const std::string& path);
 std::string loader_of(const std::string& path);
 
 // What the system keeps of a file that a copy must carry over: its bytes,
-// its times (access and modification; creation too on Windows) to the
-// system's resolution, and its permissions (the read-only attribute on
-// Windows).
+// its times to the system's resolution (access and modification; creation
+// and modification on Windows), and its permissions (the read-only
+// attribute on Windows).
 struct FileState {
     std::string bytes;
     std::vector<int64_t> times;
@@ -61,6 +65,7 @@ struct FileState {
     bool operator==(const FileState& other) const = default;
 };
 FileState file_state(const std::string& path);
+void PrintTo(const FileState& state, std::ostream* out);
 
 // Sets access and modification (and creation) times far from now, below
 // the second included.
