@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "processing/malloc_tuning.h"
+#include "processing/file_io.h"
 #include "processing/processing_run.h"
 
 namespace {
@@ -38,13 +39,6 @@ private:
     std::string width_, quality_, format_;
 };
 
-// Descriptors open now, the three standard ones included.
-long open_descriptors()
-{
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                         std::filesystem::directory_iterator()) - 1;  // the iterator's own
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,13 +48,13 @@ int main(int argc, char** argv)
         return 2;
     }
     tobelin::tune_malloc_for_images(argv);
-    SilentView view(argv[1], std::string(argv[2]) + "%",
-                    std::string(argv[3]) == "webp" ? "WebPに変換" : "元の形式のまま");
-    std::vector<std::string> files(argv + 4, argv + argc);
+    const std::vector<std::string> args = tobelin::program_arguments(argc, argv);
+    SilentView view(args[1], args[2] + "%", args[3] == "webp" ? "WebPに変換" : "元の形式のまま");
+    std::vector<std::string> files(args.begin() + 4, args.end());
     const auto start = std::chrono::steady_clock::now();
     tobelin::run_processing(files, view);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::cerr << "run seconds: " << took.count() << "\n";
-    std::cerr << "open descriptors: " << open_descriptors() << "\n";
+    std::cerr << "open descriptors: " << tobelin::open_handle_count() << "\n";
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tobelin {
 
@@ -110,6 +111,13 @@ bool write_standard_output(std::string_view text);
 // A closed pipe as standard output must not end the program: its writes fail
 // instead. Called once at start, before any thread.
 void prepare_standard_output();
+
+// The program's arguments as UTF-8, whatever the system's code page.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// How many descriptors (handles on Windows) the process has open now; for
+// the benchmark's and the tests' checks that nothing is left open.
+long open_handle_count();
 
 // The local date and time of `now`.
 std::tm local_time(std::time_t now);

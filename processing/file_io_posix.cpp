@@ -268,6 +268,18 @@ void prepare_standard_output()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+long open_handle_count()
+{
+    const auto open = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                    std::filesystem::directory_iterator());
+    return static_cast<long>(open) - 1;  // the listing's own
+}
+
 std::tm local_time(std::time_t now)
 {
     std::tm local{};

@@ -3,6 +3,7 @@
 #include "processing/file_io.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -314,6 +315,25 @@ bool write_standard_output(std::string_view text)
 }
 
 void prepare_standard_output() {}
+
+std::vector<std::string> program_arguments(int, char**)
+{
+    // The narrow arguments went through the ANSI code page: the wide
+    // command line has every character.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(utf8_of_wide(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+long open_handle_count()
+{
+    DWORD count = 0;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
+}
 
 std::tm local_time(std::time_t now)
 {

@@ -358,9 +358,7 @@ TEST(Writer, OnlyNamesLeadingOutOfTheFolderAreRefused)
 
 TEST(Writer, ReleasesEveryDescriptor)
 {
-    if (!test::open_handle_count())
-        GTEST_SKIP() << "this system does not count open descriptors";
-    auto open_descriptors = [] { return *test::open_handle_count(); };
+    auto open_descriptors = [] { return open_handle_count(); };
     TempDir dir;
     test::write_file(dir / "a.jpg", test::encode_picture(test::make_picture(64, 64), ".jpg"));
     test::write_file(dir / "bad.png", "garbage");

@@ -65,11 +65,6 @@ bool make_fifo(const std::string& path)
     return mkfifo(path.c_str(), 0600) == 0;
 }
 
-std::optional<int> open_handle_count()
-{
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
-}
-
 std::optional<int> threads_named(const std::string& name)
 {
     int count = 0;

@@ -102,14 +102,6 @@ bool make_fifo(const std::string&)
     return false;
 }
 
-std::optional<int> open_handle_count()
-{
-    DWORD count = 0;
-    if (!GetProcessHandleCount(GetCurrentProcess(), &count))
-        return std::nullopt;
-    return static_cast<int>(count);
-}
-
 std::optional<int> threads_named(const std::string&)
 {
     return std::nullopt;

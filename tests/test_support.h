@@ -77,7 +77,6 @@ void set_permissions(const std::string& path, unsigned mode);
 
 // What only some systems have; each says when it cannot.
 bool make_fifo(const std::string& path);
-std::optional<int> open_handle_count();  // descriptors or handles of this process
 std::optional<int> threads_named(const std::string& name);
 
 // Writes beyond `bytes` fail (EFBIG) while this lives, where the system can
