@@ -49,6 +49,7 @@ TkDndWindow::TkDndWindow() : interp_(create_interp())
         find_script_libraries(interp_);
         check(interp_, Tcl_Init(interp_), "Cannot find Tcl's script library");
         check(interp_, Tk_Init(interp_), "Cannot open the window");
+        use_program_icon(interp_);
         start_drop_layer(interp_);
     } catch (...) {
         Tcl_DeleteInterp(interp_);

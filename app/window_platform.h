@@ -16,4 +16,8 @@ void report_startup_failure(const std::string& sentence);
 // where the system keeps them, or beside the program that ships them.
 void find_script_libraries(Tcl_Interp* interp);
 
+// Gives the window the program's own icon where the system takes it from
+// the window (Windows); elsewhere the desktop entry names it.
+void use_program_icon(Tcl_Interp* interp);
+
 }  // namespace tobelin

@@ -12,4 +12,6 @@ void report_startup_failure(const std::string& sentence)
 // The system's Tcl and Tk know where their libraries are installed.
 void find_script_libraries(Tcl_Interp*) {}
 
+void use_program_icon(Tcl_Interp*) {}
+
 }  // namespace tobelin

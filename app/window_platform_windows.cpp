@@ -13,18 +13,37 @@ void report_startup_failure(const std::string& sentence)
     MessageBoxW(nullptr, wide_of(sentence).c_str(), L"Tobelin", MB_OK | MB_ICONERROR);
 }
 
+namespace {
+
+// The program's path, with '/' as Tcl writes it.
+std::string program_path()
+{
+    std::wstring program(32768, L'\0');
+    program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+    std::string path = utf8_of_wide(program);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+}  // namespace
+
 // The program ships Tcl's and Tk's scripts in lib/ beside it; Tcl would
 // look in the folder above the one that holds its DLL.
 void find_script_libraries(Tcl_Interp* interp)
 {
-    std::wstring program(32768, L'\0');
-    program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
-    std::string folder = utf8_of_wide(program.substr(0, program.find_last_of(L"\\/")));
-    for (char& c : folder)
-        if (c == '\\')
-            c = '/';
+    const std::string program = program_path();
+    const std::string folder = program.substr(0, program.find_last_of('/'));
     call(interp, {"set", "tcl_library", folder + "/lib/tcl8.6"});
     call(interp, {"set", "tk_library", folder + "/lib/tk8.6"});
+}
+
+// Tk would show its own feather: the icon in the program's resources
+// goes to every window of the program instead.
+void use_program_icon(Tcl_Interp* interp)
+{
+    call(interp, {"wm", "iconbitmap", ".", "-default", program_path()});
 }
 
 }  // namespace tobelin

@@ -12,3 +12,4 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTOBELIN_WINDOWS_DEPS="$deps" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine_run.sh" "$@" >/dev/null
 cmake --build build-windows -j "$(nproc)"
+bash scripts/package_windows.sh

@@ -23,7 +23,7 @@ if [[ "${1:-}" == "--windows" ]]; then
   # The cross compiler with posix threads only: its -win32 twin has no
   # std::mutex and would take over the x86_64-w64-mingw32-g++ alternative.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64 wine64 wine nsis
-    dpkg-dev openssl xvfb xauth xdotool imagemagick)
+    dpkg-dev openssl xvfb xauth xdotool x11-utils imagemagick libvips-tools zip tk8.6 tkdnd)
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The Windows program's window under Wine, used as a person would: a real
+# drag from a second program (Wine turns it into WM_DROPFILES), clicks and
+# keys, the boxes answered with Return. Needs DISPLAY (scripts/test_windows.sh).
+#   windows_window_test.sh BUILD_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/window_wait.sh"
+build=$1
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -n ${FAIL_SHOT:-} ]] && import -window root "$FAIL_SHOT"
+  exit 1
+}
+
+work=$(mktemp -d)
+program=""
+source_pid=""
+cleanup() {
+  [[ -n $source_pid ]] && kill "$source_pid" 2>/dev/null
+  [[ -n $program ]] && kill "$program" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Japanese, spaces and braces in the names; a file only for the label. (A
+# path with both white space and a brace cannot pass through the drop
+# text, here as on Linux: the braces are in a folder without spaces.)
+photos="$work/写真 drop"
+mkdir -p "$photos" "$work/plain"
+convert -size 1200x800 gradient:red-blue "$photos/写真 ONE.JPG"
+echo notes > "$photos/notes b.txt"
+echo braces > "$work/plain/{braces}.txt"
+echo label > "$photos/label.txt"
+windows_path() { echo "Z:${1//\//\\}"; }
+uri() {  # a file:// URI, percent-encoded byte by byte as file managers write it
+  local LC_ALL=C text=$1 out="file://" i c
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    case $c in
+      [a-zA-Z0-9/._~-]) out+=$c ;;
+      *) out+=$(printf '%%%02X' "'$c") ;;
+    esac
+  done
+  echo "$out"
+}
+
+bash "$here/../scripts/wine_run.sh" "$build/tobelin.exe" &
+program=$!
+until_within 60 viewable Tobelin || fail "no window titled Tobelin"
+geometry=$(xwininfo -name Tobelin)
+grep -q "Width: 600" <<<"$geometry" && grep -q "Height: 700" <<<"$geometry" ||
+  fail "inner size is not 600x700: $geometry"
+left=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+top=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+# Places in the window, as laid out at 600x700.
+at() { echo $((left + $1)) $((top + $2)); }
+click() { read -r x y < <(at "$1" "$2"); xdotool mousemove "$x" "$y" click 1; }
+# Presses "処理実行" until the box titled $1 is up, then answers it. Just
+# after a dialog has gone, Wine may spend the first click on activating
+# the window again.
+run_until_box() {
+  local attempt
+  for attempt in 1 2 3; do
+    click 506 671
+    until_within 10 viewable "$1" && break
+  done
+  bash "$here/close_box.sh" "$1"
+}
+
+drag() {  # X Y FILE...: a real drag of the files from a second program
+  local x=$1 y=$2 status="$work/status"
+  shift 2
+  local uris=()
+  for f in "$@"; do uris+=("$(uri "$f")"); done
+  wish "$here/drag_source.tcl" "$status" "${uris[@]}" &
+  source_pid=$!
+  read -r x y < <(at "$x" "$y")
+  bash "$here/drag.sh" "$status" "$x" "$y" >/dev/null || fail "the drag did not go through"
+  kill "$source_pid"; wait "$source_pid" 2>/dev/null || true
+  source_pid=""
+}
+
+# Onto the label: nothing. Onto the list: three files, in this order.
+drag 196 20 "$photos/label.txt"
+drag 296 222 "$photos/写真 ONE.JPG" "$photos/notes b.txt" "$work/plain/{braces}.txt"
+
+# Numbered names show the order; then "処理実行".
+click 291 454
+xdotool type --delay 30 trip
+click 211 484
+xdotool type --delay 30 640
+run_until_box 完了 || fail "no completion box"
+out=$(ls -d "$photos"/Processed_* | head -1)
+[[ -d $out ]] || fail "no output folder beside the first file"
+[[ $(ls "$out" | sort | tr '\n' ' ') == "trip-1.jpg trip-2.txt trip-3.txt " ]] ||
+  fail "outputs: $(ls "$out")"
+[[ $(vipsheader -f width "$out/trip-1.jpg") == 640 ]] || fail "the photo is not 640 wide"
+[[ $(cat "$out/trip-2.txt") == notes && $(cat "$out/trip-3.txt") == braces ]] ||
+  fail "outputs out of order"
+
+# The completed run reset the window: an empty list is refused.
+run_until_box 警告 || fail "the list was not emptied after the run"
+
+# "リストをクリア" empties the list again.
+drag 296 222 "$photos/notes b.txt"
+click 196 670
+run_until_box 警告 || fail "リストをクリア left the list filled"
+
+# The file dialog adds a file whose name holds Japanese text.
+click 78 670
+title=処理するファイルを選択してください
+until_within 20 viewable "$title" || fail "no file dialog"
+focus_window "$title"
+xdotool type --delay 30 "$(windows_path "$photos/写真 ONE.JPG")"
+xdotool key Return
+until_within 20 gone "$title" || fail "the file dialog stayed"
+run_until_box 完了 || fail "no completion box after the dialog"
+ls "$photos"/Processed_*/写真-one.jpg >/dev/null 2>&1 || fail "the chosen file was not written"
+
+# Closing the window (Alt+F4, which Wine turns into WM_CLOSE) ends the program.
+focus_window Tobelin
+xdotool key alt+F4
+until_within 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
+program=""
+echo "the window took drops, ran, reset, and took a file from the dialog"
