@@ -107,20 +107,35 @@ drag 296 222 "$photos/notes b.txt"
 click 196 670
 run_until_box 警告 || fail "リストをクリア left the list filled"
 
-# The file dialog adds a file whose name holds Japanese text.
+# The file dialog adds two files at once, one with Japanese in its name:
+# into their folder, then both names, as a person types them there.
 click 78 670
 title=処理するファイルを選択してください
 until_within 20 viewable "$title" || fail "no file dialog"
 focus_window "$title"
-xdotool type --delay 30 "$(windows_path "$photos/写真 ONE.JPG")"
-xdotool key Return
+# Texts are pasted, as xdotool's typing of kanji is not reliable under
+# Wine: a second program owns the clipboard and hands it over as UTF-8.
+paste() {
+  printf '%s' "$1" > "$work/clip"
+  wish "$here/clipboard_owner.tcl" "$work/clip" &
+  source_pid=$!
+  until_within 10 test -s "$work/clip.owned" || fail "no clipboard"
+  xdotool key ctrl+a ctrl+v Return
+  kill "$source_pid"; wait "$source_pid" 2>/dev/null || true
+  rm -f "$work/clip.owned"
+  source_pid=""
+}
+paste "$(windows_path "$photos")\\"
+paste '"notes b.txt" "写真 ONE.JPG"'
 until_within 20 gone "$title" || fail "the file dialog stayed"
 run_until_box 完了 || fail "no completion box after the dialog"
-ls "$photos"/Processed_*/写真-one.jpg >/dev/null 2>&1 || fail "the chosen file was not written"
+second=$(ls -d "$photos"/Processed_* | grep -v "^$out\$" | head -1)
+[[ -n $second ]] || second=$out
+[[ -f $second/notes-b.txt && -f $second/写真-one.jpg ]] || fail "the chosen files were not written: $(ls "$second")"
 
 # Closing the window (Alt+F4, which Wine turns into WM_CLOSE) ends the program.
 focus_window Tobelin
 xdotool key alt+F4
 until_within 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
 program=""
-echo "the window took drops, ran, reset, and took a file from the dialog"
+echo "the window took drops, ran, reset, and took two files from the dialog"
