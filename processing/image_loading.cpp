@@ -5,6 +5,7 @@
 
 #include <vips/vector.h>
 
+#include "processing/bmp_codec.h"
 #include "processing/file_io.h"
 
 namespace tobelin {
@@ -111,10 +112,7 @@ vips::VImage open_blob(VipsBlob* blob, ImageFormat format, int shrink)
     case ImageFormat::webp: image = vips::VImage::webpload_buffer(blob, options()); break;
     case ImageFormat::tiff: image = vips::VImage::tiffload_buffer(blob, options()); break;
     case ImageFormat::gif: image = vips::VImage::gifload_buffer(blob, options()); break;
-    case ImageFormat::bmp:
-        image = vips::VImage::magickload_buffer(
-            blob, vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        break;
+    case ImageFormat::bmp: image = decode_bmp(blob); break;
     }
     vips_area_copy(VIPS_AREA(blob));
     g_signal_connect(image.get_image(), "postclose", G_CALLBACK(release_blob), blob);

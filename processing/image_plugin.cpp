@@ -60,7 +60,8 @@ MemoryBudget budget(kImageMemoryBudget);
 EncodedBytes rewrite_one(const std::string& path, const RewriteSettings& settings)
 {
     const ImageFile file(path);
-    // ImageMagick, BMP's decoder, is slow and hungry for memory: one at a time.
+    // BMP is decoded from memory whole, by a decoder hungry for memory
+    // (ImageMagick): one at a time.
     static std::mutex bmp;
     std::unique_lock<std::mutex> one_bmp(bmp, std::defer_lock);
     if (file.format() == ImageFormat::bmp)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "processing/bmp_codec.h"
 #include "processing/image_loading.h"
 #include "processing/lanczos.h"
 #include "processing/memory_budget.h"
@@ -154,10 +155,9 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
         return out.take();
     case ImageFormat::png: image.pngsave_target(out.target()); return out.take();
     case ImageFormat::gif: image.gifsave_target(out.target()); return out.take();
-    // TIFF's encoder seeks in what it writes, and BMP's has no target.
+    // TIFF's encoder seeks in what it writes; BMP has a codec of its own.
     case ImageFormat::tiff: return take_blob(image.tiffsave_buffer());
-    case ImageFormat::bmp:
-        return take_blob(image.magicksave_buffer(VImage::option()->set("format", "bmp")));
+    case ImageFormat::bmp: return encode_bmp(image);
     }
     throw ImageError("No encoder for this format");
 }

@@ -91,9 +91,6 @@ TEST(Rewrite, WritesTheFormatOfTheTargetExtension)
     TempDir dir;
     Writer write{dir.path().string()};
     for (const auto& c : cases) {
-        if ((std::string_view(c.src_suffix) == ".bmp" || std::string_view(c.target_ext) == ".bmp") &&
-            !test::library_reads_and_writes_bmp())
-            continue;
         // Content of one format under a name that asks for another, unless
         // the WebP choice makes the target.
         std::string src = dir / ("in-" + std::string(c.src_suffix + 1) +

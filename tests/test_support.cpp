@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "processing/bmp_codec.h"
 #include "processing/image_loading.h"
 
 namespace tobelin::test {
@@ -70,24 +71,12 @@ std::string encode_picture(const vips::VImage& image, const std::string& suffix)
 {
     void* data = nullptr;
     size_t size = 0;
-    if (suffix == ".bmp") {
-        VipsBlob* blob = image.magicksave_buffer(vips::VImage::option()->set("format", "bmp"));
-        size_t length;
-        const void* bytes = vips_blob_get(blob, &length);
-        std::string out(static_cast<const char*>(bytes), length);
-        vips_area_unref(VIPS_AREA(blob));
-        return out;
-    }
+    if (suffix == ".bmp")  // libvips writes BMP only through the program's codec
+        return encode_bmp(image).joined();
     image.write_to_buffer(suffix.c_str(), &data, &size);
     std::string out(static_cast<const char*>(data), size);
     g_free(data);
     return out;
-}
-
-bool library_reads_and_writes_bmp()
-{
-    return vips_type_find("VipsOperation", "magicksave_buffer") != 0 &&
-           vips_type_find("VipsOperation", "magickload_buffer") != 0;
 }
 
 vips::VImage load_picture(const std::string& path)

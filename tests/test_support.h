@@ -47,9 +47,6 @@ vips::VImage make_picture(int width, int height, int bands = 3);
 // Encodes with libvips by suffix (".jpg", ".png", ...).
 std::string encode_picture(const vips::VImage& image, const std::string& suffix);
 
-// BMP goes through ImageMagick, which the Windows build of libvips lacks.
-bool library_reads_and_writes_bmp();
-
 // Decodes a whole file with libvips; the format is read from the content.
 vips::VImage load_picture(const std::string& path);
 std::string loader_of(const std::string& path);
