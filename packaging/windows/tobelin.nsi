@@ -2,7 +2,7 @@
 ; users, a Start menu entry, an entry in "Apps & features" with an
 ; uninstaller that removes what was installed, and a silent mode (/S).
 ;   makensis -DVERSION=0.1.0 -DSTAGE=<folder holding Tobelin/> -DICON=<.ico> -DOUTFILE=<setup.exe> tobelin.nsi
-; Command line of the setup: /S (silent), /CurrentUser or /AllUsers, /D=<folder>.
+; Command line of the setup and of uninstall.exe: /S (silent), /CurrentUser or /AllUsers.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
