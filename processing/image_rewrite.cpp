@@ -242,10 +242,14 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
                             job_bytes(file, image, out_width, out_frame_height * frames, out_format));
 
     if (settings.target_width) {
+        // Each frame is computed into memory as soon as it is scaled, and its
+        // pipeline let go: left standing, the pipelines of all frames would
+        // each keep their buffers (premultiplied floats) to the end.
         std::vector<VImage> scaled;
         for (int i = 0; i < frames; ++i)
             scaled.push_back(scale_to(image.crop(0, i * frame_height, width, frame_height),
-                                      out_width, out_frame_height));
+                                      out_width, out_frame_height)
+                                 .copy_memory());
         image = VImage::arrayjoin(scaled, VImage::option()->set("across", 1)).copy();
         image.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
     }
