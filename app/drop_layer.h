@@ -10,8 +10,8 @@
 
 namespace tobelin {
 
-// Makes the main window drop-capable; throws TclError with one sentence
-// when it cannot.
+// Makes the main window drop-capable; throws TclError (Tcl's reason) when
+// it cannot.
 void start_drop_layer(Tcl_Interp* interp);
 
 // Files dropped onto `widget`, and nowhere else, are passed to `command`.

@@ -22,13 +22,7 @@ void repair_uri_unquoting(Tcl_Interp* interp)
 
 void start_drop_layer(Tcl_Interp* interp)
 {
-    try {
-        call(interp, {"package", "require", "tkdnd"});
-    } catch (const TclError& e) {
-        std::string reason = e.what();
-        reason = reason.substr(0, reason.find('\n'));
-        throw TclError("Cannot load tkdnd, which takes the files dropped onto the list: " + reason + ".");
-    }
+    call(interp, {"package", "require", "tkdnd"});
     repair_uri_unquoting(interp);
 }
 

@@ -50,7 +50,11 @@ TkDndWindow::TkDndWindow() : interp_(create_interp())
         check(interp_, Tcl_Init(interp_), "Cannot find Tcl's script library");
         check(interp_, Tk_Init(interp_), "Cannot open the window");
         use_program_icon(interp_);
-        start_drop_layer(interp_);
+        try {
+            start_drop_layer(interp_);
+        } catch (const TclError& e) {
+            throw TclError("Cannot take files dropped onto the list: " + first_line(e.what()) + ".");
+        }
     } catch (...) {
         Tcl_DeleteInterp(interp_);
         throw;

@@ -18,9 +18,7 @@ namespace {
 // The program's path, with '/' as Tcl writes it.
 std::string program_path()
 {
-    std::wstring program(32768, L'\0');
-    program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
-    std::string path = utf8_of_wide(program);
+    std::string path = utf8_of_wide(program_file());
     for (char& c : path)
         if (c == '\\')
             c = '/';

@@ -1,5 +1,7 @@
 #include "processing/bmp_codec.h"
 
+#include "processing/image_loading.h"
+
 namespace tobelin {
 
 vips::VImage decode_bmp(VipsBlob* blob)
@@ -10,12 +12,7 @@ vips::VImage decode_bmp(VipsBlob* blob)
 
 EncodedBytes encode_bmp(const vips::VImage& image)
 {
-    VipsBlob* blob = image.magicksave_buffer(vips::VImage::option()->set("format", "bmp"));
-    size_t length = 0;
-    const void* data = vips_blob_get(blob, &length);
-    EncodedBytes bytes{{std::string(static_cast<const char*>(data), length)}};
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
+    return take_blob(image.magicksave_buffer(vips::VImage::option()->set("format", "bmp")));
 }
 
 }  // namespace tobelin

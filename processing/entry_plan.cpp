@@ -24,12 +24,10 @@ EntryPlan plan_entry(std::string src_path, const WriteOptions& options)
 void process_entry(const EntryPlan& plan, const DestinationPath& dst_path,
                    const std::function<Rewritten()>& rewritten)
 {
-    if (!plan.rewrite) {
-        write_output_file(plan.src_path, dst_path, std::nullopt);
-        return;
-    }
-    write_output_file(plan.src_path, dst_path,
-                      rewritten ? rewritten() : rewrite_to_memory(plan.src_path, *plan.rewrite));
+    std::optional<Rewritten> result;
+    if (plan.rewrite)
+        result = rewritten ? rewritten() : rewrite_to_memory(plan.src_path, *plan.rewrite);
+    write_output_file(plan.src_path, dst_path, result);
 }
 
 }  // namespace tobelin

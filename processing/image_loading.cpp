@@ -198,6 +198,15 @@ vips::VImage ImageFile::open(int shrink, bool all_frames) const
     throw ImageError("No loader for this format");
 }
 
+EncodedBytes take_blob(VipsBlob* blob)
+{
+    size_t length = 0;
+    const void* data = vips_blob_get(blob, &length);
+    EncodedBytes bytes{{std::string(static_cast<const char*>(data), length)}};
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
+}
+
 void check_image_size(uint64_t width, uint64_t height)
 {
     if (width == 0 || height == 0 || width > kMaxImagePixels || height > kMaxImagePixels ||

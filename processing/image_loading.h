@@ -52,6 +52,9 @@ private:
     ImageFormat format_;
 };
 
+// The bytes of an encoder's blob, which this releases.
+EncodedBytes take_blob(VipsBlob* blob);
+
 // Throws ImageError when width x height exceeds kMaxImagePixels.
 void check_image_size(uint64_t width, uint64_t height);
 

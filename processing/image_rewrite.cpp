@@ -81,15 +81,6 @@ VImage flatten_onto_white(VImage image)
         "background", std::vector<double>(static_cast<size_t>(image.bands() - 1), white)));
 }
 
-EncodedBytes take_blob(VipsBlob* blob)
-{
-    size_t length = 0;
-    const void* data = vips_blob_get(blob, &length);
-    EncodedBytes bytes{{std::string(static_cast<const char*>(data), length)}};
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
-}
-
 // Encoders write straight into the pieces that leave the library, so a
 // large output is never held twice.
 class PiecesTarget {

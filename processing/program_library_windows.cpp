@@ -10,9 +10,7 @@ namespace tobelin {
 void* load_program_library_symbol(const std::string& name, const char* symbol)
 {
     // From the program's own folder, whose DLLs (libvips) it finds beside it.
-    std::wstring folder(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size()));
-    folder.resize(length);
+    std::wstring folder = program_file();
     folder.resize(folder.find_last_of(L"\\/") + 1);
     const std::wstring path = folder + wide_of(name) + L".dll";
     HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

@@ -45,6 +45,13 @@ std::wstring windows_path(const std::string& utf8)
     return path;  // relative: the system says what it thinks of it
 }
 
+std::wstring program_file()
+{
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
 std::string windows_error_text(unsigned long error)
 {
     wchar_t* text = nullptr;

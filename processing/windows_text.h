@@ -14,6 +14,9 @@ std::string utf8_of_wide(std::wstring_view wide);
 // form, which lifts the 260-character limit.
 std::wstring windows_path(const std::string& utf8);
 
+// The running program's own file, as Windows names it.
+std::wstring program_file();
+
 // The system's text for a Win32 error code, as UTF-8.
 std::string windows_error_text(unsigned long error);
 
