@@ -47,6 +47,9 @@ struct RewriteSettings {
     // Given to JPEG, and to WebP made by the WebP choice (which also sets
     // method 4); every other encoder keeps its defaults.
     std::optional<int> quality;
+    // Threads that compute this image's pixels: one, unless fewer images
+    // are left than cores and the others would idle.
+    int threads = 1;
 };
 
 // Loads the image library and starts libvips, once per process; throws

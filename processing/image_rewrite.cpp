@@ -281,7 +281,12 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
             image = flatten_onto_white(image);
         image = scale_to(image, target_width, out_height);
     }
-    return encode(without_location(image), out_format, settings.quality);
+    image = without_location(image);
+    // An animation's encoder takes one frame at a time: more threads would
+    // only hold more frames, so only a still picture gets the idle cores.
+    if (settings.threads > 1)
+        image.set(VIPS_META_CONCURRENCY, settings.threads);
+    return encode(image, out_format, settings.quality);
 }
 
 }  // namespace tobelin

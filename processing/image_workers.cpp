@@ -1,5 +1,6 @@
 #include "processing/image_workers.h"
 
+#include <algorithm>
 #include <pthread.h>
 #include <utility>
 
@@ -8,13 +9,16 @@
 namespace tobelin {
 
 ImageWorkers::ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int workers, int ahead,
-                           size_t waiting_bytes_limit, std::function<void(size_t)> on_rewritten)
-    : jobs_(std::move(jobs)), ahead_(static_cast<size_t>(ahead)),
+                           size_t waiting_bytes_limit, std::function<void(size_t)> on_rewritten,
+                           std::function<void(size_t, int)> on_started)
+    : jobs_(std::move(jobs)), workers_(workers), ahead_(static_cast<size_t>(ahead)),
       waiting_bytes_limit_(waiting_bytes_limit), on_rewritten_(std::move(on_rewritten)),
-      results_(jobs_.size()), claimed_(jobs_.size(), false)
+      on_started_(std::move(on_started)), results_(jobs_.size()), claimed_(jobs_.size(), false)
 {
-    for (const std::optional<ImageJob>& job : jobs_)
+    for (const std::optional<ImageJob>& job : jobs_) {
         image_sizes_.push_back(job ? static_cast<long long>(file_size_at(job->path)) : -1);
+        unclaimed_ += job ? 1 : 0;
+    }
     for (int i = 0; i < workers; ++i)
         threads_.emplace_back(&ImageWorkers::work, this);
 }
@@ -47,6 +51,7 @@ void ImageWorkers::work()
     pthread_setname_np(pthread_self(), "tobelin-worker");
     for (;;) {
         size_t index;
+        RewriteSettings settings;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stopping_ || pick(); });
@@ -54,12 +59,19 @@ void ImageWorkers::work()
                 break;
             index = *pick();
             claimed_[index] = true;
+            --unclaimed_;
+            ++in_hand_;
+            settings = jobs_[index]->settings;
+            settings.threads = threads_for_started_job();
         }
-        Rewritten result = rewrite_to_memory(jobs_[index]->path, jobs_[index]->settings);
+        if (on_started_)
+            on_started_(index, settings.threads);
+        Rewritten result = rewrite_to_memory(jobs_[index]->path, settings);
         if (on_rewritten_)
             on_rewritten_(index);
         {
             std::lock_guard lock(mutex_);
+            --in_hand_;
             if (index >= consumed_) {
                 waiting_bytes_ += result.bytes ? result.bytes->size() : 0;
                 results_[index] = std::move(result);
@@ -70,8 +82,23 @@ void ImageWorkers::work()
     end_image_thread();
 }
 
+// Cores that no other image will need share the job that starts: an image
+// left alone at the end of a run, or the only image of a run, is computed
+// by several threads. While images remain for every worker, each job has
+// one thread.
+int ImageWorkers::threads_for_started_job() const
+{
+    const size_t images = static_cast<size_t>(in_hand_) + unclaimed_;
+    return std::max(1, workers_ / static_cast<int>(std::max<size_t>(1, images)));
+}
+
 std::optional<Rewritten> ImageWorkers::release(size_t index)
 {
+    // An image the run has passed over before any worker started it.
+    if (image_sizes_[index] >= 0 && !claimed_[index]) {
+        claimed_[index] = true;
+        --unclaimed_;
+    }
     std::optional<Rewritten> result = std::exchange(results_[index], std::nullopt);
     if (result && result->bytes)
         waiting_bytes_ -= result->bytes->size();

@@ -33,10 +33,14 @@ public:
     // current one on may be in hand; a byte budget bounds the finished
     // results waiting in memory. Within that window the largest file goes
     // first, so that a big photo near the end of the list does not finish
-    // alone on one core. `on_rewritten` lets tests follow the workers.
+    // alone on one core. When fewer images are left than workers, a job
+    // that starts gets the idle workers' share of threads. `on_started`
+    // and `on_rewritten` let tests follow the workers; `on_started` runs on
+    // the worker, before the job's rewrite.
     ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int workers, int ahead,
                  size_t waiting_bytes_limit = kWaitingBytesLimit,
-                 std::function<void(size_t index)> on_rewritten = {});
+                 std::function<void(size_t index)> on_rewritten = {},
+                 std::function<void(size_t index, int threads)> on_started = {});
     ~ImageWorkers();
     ImageWorkers(const ImageWorkers&) = delete;
     ImageWorkers& operator=(const ImageWorkers&) = delete;
@@ -51,13 +55,16 @@ public:
 private:
     void work();
     std::optional<size_t> pick() const;
+    int threads_for_started_job() const;
     // Hands over the result of `index`, if any, and forgets it.
     std::optional<Rewritten> release(size_t index);
 
     const std::vector<std::optional<ImageJob>> jobs_;
+    const int workers_;
     size_t ahead_;
     size_t waiting_bytes_limit_;
     std::function<void(size_t index)> on_rewritten_;
+    std::function<void(size_t index, int threads)> on_started_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -65,6 +72,8 @@ private:
     std::vector<bool> claimed_;
     std::vector<long long> image_sizes_;  // -1 for entries without a job
     size_t consumed_ = 0;                 // entries before this one are done with
+    size_t unclaimed_ = 0;                // images neither started nor given up
+    int in_hand_ = 0;                     // images being rewritten now
     size_t waiting_bytes_ = 0;            // encoded bytes held in results_
     bool stopping_ = false;
     std::vector<std::thread> threads_;

@@ -160,9 +160,9 @@ vips::VImage resample_pass(const vips::VImage& in, int out_size, bool horizontal
 
 vips::VImage lanczos_resample(const vips::VImage& image, int width, int height)
 {
-    // Rows first, into width x height of the source; then columns.
+    // Columns first, into the source's width x height; then rows.
     vips::VImage source = image.cast(VIPS_FORMAT_FLOAT);
-    return resample_pass(resample_pass(source, width, true), height, false);
+    return resample_pass(resample_pass(source, height, false), width, true);
 }
 
 }  // namespace tobelin

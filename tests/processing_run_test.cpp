@@ -1,7 +1,9 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -514,6 +516,113 @@ TEST_F(Overlap, FullMemoryBudgetStillLetsTheAwaitedEntryStart)
         std::string copy = dir / "check.jpg";
         test::write_file(copy, result.bytes->joined());
         EXPECT_EQ(test::load_picture(copy).width(), 400 + static_cast<int>(i));
+    }
+}
+
+// The threads each started job was given, by entry.
+struct Starts {
+    std::mutex mutex;
+    std::map<size_t, int> threads;
+    std::function<void(size_t, int)> hook()
+    {
+        return [this](size_t index, int n) {
+            std::lock_guard lock(mutex);
+            threads[index] = n;
+        };
+    }
+};
+
+std::vector<std::optional<ImageJob>> jpeg_jobs(const std::vector<std::string>& paths, size_t count)
+{
+    std::vector<std::optional<ImageJob>> jobs;
+    for (size_t i = 0; i < count; ++i)
+        jobs.push_back(ImageJob{paths[i], {ImageFormat::jpeg, 200, 90}});
+    return jobs;
+}
+
+TEST_F(Overlap, TheOnlyImageOfARunGetsEveryWorkersThread)
+{
+    Starts starts;
+    {
+        ImageWorkers workers(jpeg_jobs(paths, 1), 2, 8, kWaitingBytesLimit, {}, starts.hook());
+        ASSERT_TRUE(workers.take(0).bytes);
+    }
+    EXPECT_EQ(starts.threads, (std::map<size_t, int>{{0, 2}}));
+}
+
+TEST_F(Overlap, WhileImagesRemainForEveryWorkerEachJobHasOneThread)
+{
+    Starts starts;
+    {
+        ImageWorkers workers(jpeg_jobs(paths, 4), 2, 8, kWaitingBytesLimit, {}, starts.hook());
+        for (size_t i = 0; i < 4; ++i)
+            ASSERT_TRUE(workers.take(i).bytes);
+    }
+    // The first three start with at least one other image left; the last
+    // may find the other worker idle.
+    ASSERT_EQ(starts.threads.size(), 4u);
+    std::vector<int> sorted;
+    for (const auto& [index, n] : starts.threads)
+        sorted.push_back(n);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::vector<int>(sorted.begin(), sorted.begin() + 3), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(Overlap, ImagesThatTheRunPassesOverLeaveTheirThreadsToTheRest)
+{
+    // Four workers, a window of one entry: entry 0 starts and is held; the
+    // run then passes over 1 and 2, so entry 3 is one of two images left.
+    std::promise<void> started, go;
+    std::shared_future<void> go_signal = go.get_future().share();
+    Starts starts;
+    auto hook = [&, record = starts.hook()](size_t index, int n) {
+        record(index, n);
+        if (index == 0) {
+            started.set_value();
+            go_signal.wait();
+        }
+    };
+    {
+        ImageWorkers workers(jpeg_jobs(paths, 4), 4, 1, kWaitingBytesLimit, {}, hook);
+        started.get_future().wait();
+        workers.skip(2);
+        Rewritten last = workers.take(3);
+        go.set_value();
+        ASSERT_TRUE(last.bytes) << last.failure;
+    }
+    EXPECT_EQ(starts.threads, (std::map<size_t, int>{{0, 1}, {3, 2}}));
+}
+
+TEST(Rewrite, SeveralThreadsComputeThePictureThatOneDoes)
+{
+    // More threads ask for the picture in other pieces; every piece must
+    // come out as when one thread asks for all of it.
+    struct Case {
+        const char* name;
+        vips::VImage picture;
+        RewriteSettings settings;
+    };
+    const Case cases[] = {
+        {"reduced.jpg", test::make_picture(1200, 900), {ImageFormat::jpeg, 301, 90}},
+        {"enlarged.png", test::make_picture(300, 200, 4), {ImageFormat::png, 1000, std::nullopt}},
+        {"webp.jpg", test::make_picture(900, 700), {ImageFormat::webp, 500, 80}},
+    };
+    TempDir dir;
+    load_image_library();
+    for (const Case& c : cases) {
+        const std::string path = dir / c.name;
+        const std::string suffix = std::string(c.name).substr(std::string(c.name).find('.'));
+        test::write_file(path, test::encode_picture(c.picture, suffix));
+        std::vector<std::string> outputs;
+        for (int threads : {1, 2, 4}) {
+            RewriteSettings settings = c.settings;
+            settings.threads = threads;
+            Rewritten result = rewrite_to_memory(path, settings);
+            ASSERT_TRUE(result.bytes) << c.name << ": " << result.failure;
+            outputs.push_back(result.bytes->joined());
+        }
+        EXPECT_EQ(outputs[1], outputs[0]) << c.name;
+        EXPECT_EQ(outputs[2], outputs[0]) << c.name;
     }
 }
 
