@@ -154,16 +154,25 @@ printf '| vips resize (Lanczos 3) | %s | %s |\n' "$vr_t" "$vr_m" >> $table
 printf '| Tobelin | %s (%.2f×) | %s (%.2f×) |\n' "$te_t" "$(echo "$te_t / $vr_t" | bc -l)" "$te_m" \
   "$(echo "$te_m / $vr_m" | bc -l)" >> $table
 
-# An animated GIF scaled to 400 wide, every frame kept, against ImageMagick.
+# An animated GIF scaled to 400 wide, every frame kept, against libvips's
+# own thumbnailer (all frames) and ImageMagick.
 echo >> $table
-echo "| Animated GIF, 54 frames 800x500 → 400 wide | Median wall time (s) | Peak RSS (MiB) | Output (KiB) |" >> $table
-echo "|---|---|---|---|" >> $table
+echo "| Animated GIF, 54 frames 800x500 → 400 wide | Median wall time (s) | Ratio to vipsthumbnail | Peak RSS (MiB) | RSS ratio | Output (KiB) |" >> $table
+echo "|---|---|---|---|---|---|" >> $table
+read -r _ vt_t vt_m _ < <(run_tool vipsthumbnail $data/anim bash -c \
+  "vipsthumbnail --size 400x100000 -o '$work/out/%s.gif' '$work/in/pan.gif[n=-1]'")
+vt_size=$(( $(stat -c %s "$work/out/pan.gif") / 1024 ))
 read -r _ an_t an_m _ < <(run_tool Tobelin $data/anim bash -c "build/bench/bench_run 400 90 keep $work/in/*")
 an_size=$(( $(stat -c %s "$work"/in/Processed_*/pan.gif) / 1024 ))
 read -r _ im_t im_m _ < <(run_tool mogrify $data/anim bash -c "mogrify -path $work/out -coalesce -resize 400x $work/in/pan.gif")
 im_size=$(( $(stat -c %s "$work/out/pan.gif") / 1024 ))
-printf '| Tobelin | %s | %s | %s |\n| mogrify -coalesce -resize | %s | %s | %s |\n' \
-  "$an_t" "$an_m" "$an_size" "$im_t" "$im_m" "$im_size" >> $table
+anim_row() { # tool seconds MiB KiB
+  printf '| %s | %s | %.2f | %s | %.2f | %s |\n' "$1" "$2" "$(echo "$2 / $vt_t" | bc -l)" "$3" \
+    "$(echo "$3 / $vt_m" | bc -l)" "$4" >> $table
+}
+anim_row "vipsthumbnail [n=-1]" "$vt_t" "$vt_m" "$vt_size"
+anim_row Tobelin "$an_t" "$an_m" "$an_size"
+anim_row "mogrify -coalesce -resize" "$im_t" "$im_m" "$im_size"
 
 # 10,000 files in one run, to WebP at width 100: time, peak memory and the
 # descriptors still open at the end (0, 1, 2 and the listing's own).

@@ -181,6 +181,11 @@ ImageFile::ImageFile(std::string path)
 {
 }
 
+uint64_t ImageFile::size() const
+{
+    return file_size_at(path_);
+}
+
 vips::VImage ImageFile::open(int shrink, bool all_frames) const
 {
     if (format_ == ImageFormat::bmp)

@@ -41,6 +41,7 @@ public:
     explicit ImageFile(std::string path);
 
     ImageFormat format() const { return format_; }
+    uint64_t size() const;  // in bytes, as the file is now
 
     // Each call reads the file anew; `shrink` as for open_image. With
     // `all_frames`, a GIF or WebP gives every frame, composed, one below

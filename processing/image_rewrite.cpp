@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "processing/bmp_codec.h"
+#include "processing/frame_stream.h"
 #include "processing/image_loading.h"
 #include "processing/lanczos.h"
 #include "processing/memory_budget.h"
@@ -187,7 +188,7 @@ int output_height(int width, int height, int frames, const RewriteSettings& sett
 
 // What the rewrite of `image` (so far only its header) will hold at most.
 uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, int out_height,
-                   ImageFormat out_format)
+                   ImageFormat out_format, int frames = 1)
 {
     ImageShape shape{};
     shape.format = file.format();
@@ -200,6 +201,9 @@ uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, in
     shape.out_width = static_cast<uint64_t>(out_width);
     shape.out_height = static_cast<uint64_t>(out_height);
     shape.out_format = out_format;
+    shape.frames = frames;
+    if (frames > 1)
+        shape.file_bytes = file.size();
     return estimated_job_bytes(shape);
 }
 
@@ -230,21 +234,27 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     const int out_width = settings.target_width.value_or(width);
     const int out_frame_height = output_height(width, frame_height, frames, settings);
     const BudgetShare share(budget,
-                            job_bytes(file, image, out_width, out_frame_height * frames, out_format));
+                            job_bytes(file, image, out_width, out_frame_height * frames, out_format,
+                                      frames));
 
-    if (settings.target_width) {
-        // Each frame is computed into memory as soon as it is scaled, and its
-        // pipeline let go: left standing, the pipelines of all frames would
-        // each keep their buffers (premultiplied floats) to the end.
-        std::vector<VImage> scaled;
-        for (int i = 0; i < frames; ++i)
-            scaled.push_back(scale_to(image.crop(0, i * frame_height, width, frame_height),
-                                      out_width, out_frame_height)
-                                 .copy_memory());
-        image = VImage::arrayjoin(scaled, VImage::option()->set("across", 1)).copy();
-        image.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
+    if (!settings.target_width)
+        return encode(without_location(image), out_format, settings.quality);
+    // Each frame is scaled on its own and computed into memory, and its
+    // pipeline let go (left standing, the pipelines of all frames would each
+    // keep their buffers to the end), on the stream's thread while the
+    // encoder takes the frames before it.
+    const FrameStream stream(frames, [=](int i) {
+        return scale_to(image.crop(0, i * frame_height, width, frame_height), out_width,
+                        out_frame_height);
+    });
+    VImage scaled = stream.image();
+    scaled.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
+    try {
+        return encode(without_location(scaled), out_format, settings.quality);
+    } catch (...) {
+        stream.rethrow_failure();
+        throw;
     }
-    return encode(without_location(image), out_format, settings.quality);
 }
 
 }  // namespace

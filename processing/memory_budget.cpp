@@ -2,10 +2,46 @@
 
 #include <string>
 
+#include "processing/frame_stream.h"
+
 namespace tobelin {
+
+namespace {
+
+// An animation is decoded a frame at a time, from the whole file in memory;
+// its frames are scaled one by one into memory, a few ahead of the encoder.
+uint64_t estimated_animation_bytes(const ImageShape& s)
+{
+    const uint64_t frames = static_cast<uint64_t>(s.frames);
+    const uint64_t in_frame = s.width * s.height / frames;
+    const uint64_t out_frame = s.out_width * s.out_height / frames;
+    const uint64_t out_pixels = s.out_width * s.out_height;
+    // The file, the decoder's canvas and the frame it composes onto (RGBA).
+    uint64_t bytes = s.file_bytes + 2 * in_frame * 4;
+    // Scaled frames waiting for the encoder, and the one it reads.
+    bytes += static_cast<uint64_t>(kFramesAhead + 2) * out_frame * 4;
+    if (s.out_format == ImageFormat::gif) {
+        // Per frame: the encoder's RGBA frame, the one before, the palette
+        // indices, and libimagequant's float copy. The output: LZW codes of
+        // up to 12 bits for each 8-bit index.
+        bytes += out_frame * (4 + 4 + 1 + 16);
+        bytes += out_pixels * 3 / 2;
+    } else {
+        // The WebP encoder takes the whole animation at once, and builds
+        // each frame on a canvas of its own; the output is at most about
+        // the raw pixels.
+        bytes += out_pixels * 4 + 2 * out_frame * 4;
+        bytes += out_pixels * 4;
+    }
+    return bytes;
+}
+
+}  // namespace
 
 uint64_t estimated_job_bytes(const ImageShape& s)
 {
+    if (s.frames > 1)
+        return estimated_animation_bytes(s);
     const uint64_t in_pixels = s.width * s.height;
     const uint64_t out_pixels = s.out_width * s.out_height;
     uint64_t bytes = 0;

@@ -26,6 +26,10 @@ struct ImageShape {
     bool interlaced;          // PNG, decoded all at once
     uint64_t out_width, out_height;
     ImageFormat out_format;
+    // An animation: its frames lie one below the other in `height` and
+    // `out_height`, and its decoder reads the whole file of `file_bytes`.
+    int frames = 1;
+    uint64_t file_bytes = 0;
 };
 uint64_t estimated_job_bytes(const ImageShape& shape);
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the processing tests with ThreadSanitizer into build-tsan/ and runs
-# the tests in which worker threads overlap the run. Any report fails.
+# the tests in which worker threads overlap the run, and those of the
+# animations, whose frames are scaled on a thread of their own. Any report
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,4 +11,4 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-tsan -j "$(nproc)" --target processing_tests
 cd build-tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/../tests/tsan.supp" \
-  ./tests/processing_tests --gtest_filter='Overlap.*:Run.*' "$@"
+  ./tests/processing_tests --gtest_filter='Overlap.*:Run.*:FrameStream.*:Animation.*' "$@"

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "processing/entry_plan.h"
@@ -205,6 +206,30 @@ TEST(Animation, ThePixelLimitCountsEveryFrame)
     test::write_file(dir / "many.gif", gif);
     const std::string console = rewrite(dir / "many.gif", dir.path().string(), 100, false);
     EXPECT_TRUE(console.find("larger than the limit") != std::string::npos) << console;
+    EXPECT_EQ(test::read_file(dir / "out.gif"), gif);
+}
+
+}  // namespace
+}  // namespace tobelin
+namespace tobelin {
+namespace {
+
+TEST(Animation, ALaterFrameThatCannotBeDecodedFailsTheRewriteAndTheSourceIsCopied)
+{
+    // Three frames; the third's image data starts with codes that no LZW
+    // table has yet, so it is the third frame's decoding that fails, while
+    // the encoder takes the first two.
+    TempDir dir;
+    std::string gif = handmade_gif(8, 8, 0, {{0, 0, 8, 8, 0, 10}, {0, 0, 8, 8, 1, 10}, {0, 0, 8, 8, 2, 10}});
+    const size_t third = gif.rfind("\x2C");
+    ASSERT_NE(third, std::string::npos);
+    gif[third + 12] = gif[third + 13] = '\xFF';  // after the minimum code size and block length
+    test::write_file(dir / "bad.gif", gif);
+    const std::string console = rewrite(dir / "bad.gif", dir.path().string(), 16, false);
+    // The decoder's own words, not the encoder's report that its input failed.
+    EXPECT_TRUE(console.starts_with("画像処理エラー: gifload")) << console;
+    EXPECT_EQ(console.find("FrameStream"), std::string::npos) << console;
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
     EXPECT_EQ(test::read_file(dir / "out.gif"), gif);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "processing/frame_stream.h"
 #include "processing/memory_budget.h"
 
 namespace tobelin {
@@ -63,6 +64,25 @@ TEST(MemoryBudget, EstimatesCountWhatHoldsTheWholePicture)
     // Anything under the pixel limit fits in the budget alone.
     ImageShape largest{ImageFormat::jpeg, 20000, 15000, 3, 1, true, false, 20000, 15000, ImageFormat::jpeg};
     EXPECT_LE(estimated_job_bytes(largest), kImageMemoryBudget);
+}
+
+TEST(MemoryBudget, AnAnimationCountsItsFileAFewFramesAndWhatItsEncoderHolds)
+{
+    // 54 frames of 800x500 (RGBA from the decoder) to 400x250, from a file
+    // of 12 MB: frames are decoded and scaled one at a time.
+    ImageShape gif{ImageFormat::gif, 800, 500 * 54, 4, 1, false, false, 400, 250 * 54, ImageFormat::gif};
+    gif.frames = 54;
+    gif.file_bytes = 12'000'000;
+    const uint64_t in_frame = 800 * 500, out_frame = 400 * 250, out_pixels = out_frame * 54;
+    const uint64_t decoding = 12'000'000 + 2 * in_frame * 4 + (kFramesAhead + 2) * out_frame * 4;
+    EXPECT_EQ(estimated_job_bytes(gif), decoding + out_frame * 25 + out_pixels * 3 / 2);
+    ImageShape to_webp = gif;
+    to_webp.out_format = ImageFormat::webp;
+    EXPECT_EQ(estimated_job_bytes(to_webp), decoding + out_pixels * 4 + 2 * out_frame * 4 + out_pixels * 4);
+    // Every frame whole, in and out, would be several times that.
+    ImageShape as_one_picture = gif;
+    as_one_picture.frames = 1;
+    EXPECT_GT(estimated_job_bytes(as_one_picture), 3 * estimated_job_bytes(gif));
 }
 
 }  // namespace
