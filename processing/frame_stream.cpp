@@ -28,7 +28,6 @@ struct Layout {
     bool operator==(const Layout&) const = default;
 };
 
-
 }  // namespace
 
 struct FrameStream::State {
@@ -68,6 +67,7 @@ struct FrameStream::State {
                 if (stopping)
                     break;
             }
+            bool failed = false;
             try {
                 vips::VImage frame = make_frame(i).copy_memory();
                 if (Layout(frame) != *layout)
@@ -78,9 +78,10 @@ struct FrameStream::State {
                 std::lock_guard lock(mutex);
                 failure = std::current_exception();
                 failed_frame = i;
+                failed = true;
             }
             changed.notify_all();
-            if (failed_frame >= 0)
+            if (failed)
                 break;
         }
         vips_thread_shutdown();
