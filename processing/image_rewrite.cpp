@@ -39,6 +39,8 @@ VImage scale_to(VImage image, int width, int height)
                              VImage::option()
                                  ->set("vscale", static_cast<double>(height) / image.height())
                                  ->set("kernel", VIPS_KERNEL_LANCZOS3));
+    } else if (!alpha && (format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_USHORT)) {
+        image = lanczos_resample(image, width, height, format);
     } else {
         image = lanczos_resample(image, width, height);
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 namespace tobelin {
@@ -76,6 +78,39 @@ void input_span(const Pass& pass, int start, int count, int& first, int& last)
     last = std::clamp(b.first + static_cast<int>(b.weights.size()) - 1, 0, pass.in_size - 1);
 }
 
+// A sample of the result: float, or rounded and clipped to an integer
+// format, as rint() and a cast would.
+template <typename T>
+T sample_of(float value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return value;
+    else
+        return static_cast<T>(std::clamp(std::rint(value), 0.0f,
+                                         static_cast<float>(std::numeric_limits<T>::max())));
+}
+
+// Along rows: each output sample is a weighted sum of its row's samples.
+template <typename T>
+void resample_rows(const Pass& pass, VipsRegion* in_region, VipsRegion* out_region, int first)
+{
+    const VipsRect& r = out_region->valid;
+    const int bands = out_region->im->Bands;
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const auto* in = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in_region, first, y));
+        auto* out = reinterpret_cast<T*>(VIPS_REGION_ADDR(out_region, r.left, y));
+        for (int x = r.left; x < r.left + r.width; ++x) {
+            const Taps& t = pass.taps[static_cast<size_t>(x)];
+            for (int b = 0; b < bands; ++b) {
+                float acc = 0.0f;
+                for (size_t i = 0; i < t.weights.size(); ++i)
+                    acc += t.weights[i] * in[(t.index[i] - first) * bands + b];
+                *out++ = sample_of<T>(acc);
+            }
+        }
+    }
+}
+
 // Computes one region of a pass from the region of the input it needs.
 int generate(VipsRegion* out_region, void* sequence, void* /*in*/, void* pass_data, gboolean*)
 {
@@ -93,18 +128,10 @@ int generate(VipsRegion* out_region, void* sequence, void* /*in*/, void* pass_da
         return -1;
 
     if (pass.horizontal) {
-        for (int y = r.top; y < r.top + r.height; ++y) {
-            const auto* in = reinterpret_cast<const float*>(VIPS_REGION_ADDR(in_region, first, y));
-            auto* out = reinterpret_cast<float*>(VIPS_REGION_ADDR(out_region, r.left, y));
-            for (int x = r.left; x < r.left + r.width; ++x) {
-                const Taps& t = pass.taps[static_cast<size_t>(x)];
-                for (int b = 0; b < bands; ++b) {
-                    float acc = 0.0f;
-                    for (size_t i = 0; i < t.weights.size(); ++i)
-                        acc += t.weights[i] * in[(t.index[i] - first) * bands + b];
-                    *out++ = acc;
-                }
-            }
+        switch (out_region->im->BandFmt) {
+        case VIPS_FORMAT_UCHAR: resample_rows<unsigned char>(pass, in_region, out_region, first); break;
+        case VIPS_FORMAT_USHORT: resample_rows<unsigned short>(pass, in_region, out_region, first); break;
+        default: resample_rows<float>(pass, in_region, out_region, first); break;
         }
         return 0;
     }
@@ -134,8 +161,10 @@ void unref_input(VipsImage*, VipsImage* in)
     g_object_unref(in);
 }
 
-// The lazy image of one pass over `in`, which must be float.
-vips::VImage resample_pass(const vips::VImage& in, int out_size, bool horizontal)
+// The lazy image of one pass over `in`, which must be float; the pass
+// along rows may give `format` instead.
+vips::VImage resample_pass(const vips::VImage& in, int out_size, bool horizontal,
+                           VipsBandFormat format = VIPS_FORMAT_FLOAT)
 {
     const int in_size = horizontal ? in.width() : in.height();
     auto* pass = new Pass{make_taps(in_size, out_size), horizontal, in_size};
@@ -151,6 +180,7 @@ vips::VImage resample_pass(const vips::VImage& in, int out_size, bool horizontal
         out->Xsize = out_size;
     else
         out->Ysize = out_size;
+    out->BandFmt = format;
     if (vips_image_generate(out, vips_start_one, generate, vips_stop_one, input, pass))
         throw vips::VError();
     return result;
@@ -158,11 +188,16 @@ vips::VImage resample_pass(const vips::VImage& in, int out_size, bool horizontal
 
 }  // namespace
 
-vips::VImage lanczos_resample(const vips::VImage& image, int width, int height)
+vips::VImage lanczos_resample(const vips::VImage& image, int width, int height,
+                              VipsBandFormat format)
 {
-    // Columns first, into the source's width x height; then rows.
+    if (format != VIPS_FORMAT_FLOAT && format != VIPS_FORMAT_UCHAR && format != VIPS_FORMAT_USHORT)
+        throw vips::VError("lanczos_resample gives float, uchar or ushort");
+    // Columns first, into the source's width x height; then rows, straight
+    // into the result's format: a wide result's rows are never held in
+    // float twice.
     vips::VImage source = image.cast(VIPS_FORMAT_FLOAT);
-    return resample_pass(resample_pass(source, height, false), width, true);
+    return resample_pass(resample_pass(source, height, false), width, true, format);
 }
 
 }  // namespace tobelin

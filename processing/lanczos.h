@@ -8,7 +8,9 @@
 
 namespace tobelin {
 
-// Resamples `image` to exactly width x height; the result is float.
-vips::VImage lanczos_resample(const vips::VImage& image, int width, int height);
+// Resamples `image` to exactly width x height. The result is float, or
+// `format` (8- or 16-bit), rounded and clipped as rint() and a cast would.
+vips::VImage lanczos_resample(const vips::VImage& image, int width, int height,
+                              VipsBandFormat format = VIPS_FORMAT_FLOAT);
 
 }  // namespace tobelin
