@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -31,11 +32,18 @@ struct Layout {
 }  // namespace
 
 struct FrameStream::State {
-    std::function<vips::VImage(int)> make_frame;
-    std::optional<Layout> layout;  // the first frame's
-    int frames = 0;
-    int frame_height = 0;
-    uint64_t frame_pixels = 0;
+    State(std::function<vips::VImage(int)> make, const vips::VImage& first, int count)
+        : make_frame(std::move(make)), layout(first), frames(count),
+          frame_pixels(static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.height)),
+          made(static_cast<size_t>(count)), pixels_read(static_cast<size_t>(count))
+    {
+        made[0] = first;
+    }
+
+    const std::function<vips::VImage(int)> make_frame;
+    const Layout layout;  // the first frame's, which every frame must have
+    const int frames;
+    const uint64_t frame_pixels;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -70,7 +78,7 @@ struct FrameStream::State {
             bool failed = false;
             try {
                 vips::VImage frame = make_frame(i).copy_memory();
-                if (Layout(frame) != *layout)
+                if (Layout(frame) != layout)
                     throw ImageError("Frame " + std::to_string(i) + " came out unlike the first");
                 std::lock_guard lock(mutex);
                 made[static_cast<size_t>(i)] = std::move(frame);
@@ -122,9 +130,10 @@ int generate(VipsRegion* out_region, void*, void* state_data, void*, gboolean*)
     const VipsRect& r = out_region->valid;
     const size_t row_bytes = VIPS_IMAGE_SIZEOF_PEL(out_region->im) * static_cast<size_t>(r.width);
     for (int top = r.top; top < r.top + r.height;) {
-        const int index = top / state.frame_height;
-        const int frame_top = top - index * state.frame_height;
-        const int rows = std::min(r.top + r.height - top, state.frame_height - frame_top);
+        const int frame_height = state.layout.height;
+        const int index = top / frame_height;
+        const int frame_top = top - index * frame_height;
+        const int rows = std::min(r.top + r.height - top, frame_height - frame_top);
         const std::optional<vips::VImage> frame = state.frame(index);
         if (!frame) {
             vips_error("FrameStream", "frame %d could not be made, or was read twice", index);
@@ -147,21 +156,12 @@ void release_state(VipsImage*, std::shared_ptr<FrameStream::State>* state)
 }  // namespace
 
 FrameStream::FrameStream(int frames, std::function<vips::VImage(int)> make_frame)
-    : state_(std::make_shared<State>())
 {
     // In memory, each frame's rows can be copied from it, and its pipeline
     // let go at once.
-    vips::VImage first = make_frame(0).copy_memory();
+    const vips::VImage first = make_frame(0).copy_memory();
+    state_ = std::make_shared<State>(std::move(make_frame), first, frames);
     State& state = *state_;
-    state.make_frame = std::move(make_frame);
-    state.layout.emplace(first);
-    state.frames = frames;
-    state.frame_height = first.height();
-    state.frame_pixels = static_cast<uint64_t>(first.width()) * static_cast<uint64_t>(first.height());
-    state.made.resize(static_cast<size_t>(frames));
-    state.pixels_read.resize(static_cast<size_t>(frames));
-    state.made[0] = first;
-
     VipsImage* out = vips_image_new();
     image_ = vips::VImage(out);  // owns `out` from here on
     // The image keeps the state, and so the thread, as long as it lives.
@@ -169,7 +169,7 @@ FrameStream::FrameStream(int frames, std::function<vips::VImage(int)> make_frame
                      new std::shared_ptr<State>(state_));
     if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, first.get_image(), nullptr))
         throw vips::VError();
-    out->Ysize = frames * state.frame_height;
+    out->Ysize = frames * state.layout.height;
     if (vips_image_generate(out, nullptr, generate, nullptr, &state, nullptr))
         throw vips::VError();
     state.maker = std::thread(&State::make_frames, &state);

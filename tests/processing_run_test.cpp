@@ -502,14 +502,21 @@ TEST_F(Overlap, EachOutputComesFromItsOwnEntryThoughBiggerFilesGoFirst)
                   400 + i);
 }
 
+// JPEG jobs for the first `count` of `paths`, scaled to `width` if given.
+std::vector<std::optional<ImageJob>> jpeg_jobs(const std::vector<std::string>& paths, size_t count,
+                                               std::optional<int> width)
+{
+    std::vector<std::optional<ImageJob>> jobs;
+    for (size_t i = 0; i < count; ++i)
+        jobs.push_back(ImageJob{paths[i], {ImageFormat::jpeg, width, 90}});
+    return jobs;
+}
+
 TEST_F(Overlap, FullMemoryBudgetStillLetsTheAwaitedEntryStart)
 {
     // With every result over budget only the entry taken next may start;
     // the run must still get every entry, in order.
-    std::vector<std::optional<ImageJob>> jobs;
-    for (const std::string& path : paths)
-        jobs.push_back(ImageJob{path, {ImageFormat::jpeg, std::nullopt, 90}});
-    ImageWorkers workers(jobs, 2, 8, /*waiting_bytes_limit=*/1);
+    ImageWorkers workers(jpeg_jobs(paths, paths.size(), std::nullopt), 2, 8, /*waiting_bytes_limit=*/1);
     for (size_t i = 0; i < paths.size(); ++i) {
         Rewritten result = workers.take(i);
         ASSERT_TRUE(result.bytes) << result.failure;
@@ -532,19 +539,11 @@ struct Starts {
     }
 };
 
-std::vector<std::optional<ImageJob>> jpeg_jobs(const std::vector<std::string>& paths, size_t count)
-{
-    std::vector<std::optional<ImageJob>> jobs;
-    for (size_t i = 0; i < count; ++i)
-        jobs.push_back(ImageJob{paths[i], {ImageFormat::jpeg, 200, 90}});
-    return jobs;
-}
-
 TEST_F(Overlap, TheOnlyImageOfARunGetsEveryWorkersThread)
 {
     Starts starts;
     {
-        ImageWorkers workers(jpeg_jobs(paths, 1), 2, 8, kWaitingBytesLimit, {}, starts.hook());
+        ImageWorkers workers(jpeg_jobs(paths, 1, 200), 2, 8, kWaitingBytesLimit, {}, starts.hook());
         ASSERT_TRUE(workers.take(0).bytes);
     }
     EXPECT_EQ(starts.threads, (std::map<size_t, int>{{0, 2}}));
@@ -554,7 +553,7 @@ TEST_F(Overlap, WhileImagesRemainForEveryWorkerEachJobHasOneThread)
 {
     Starts starts;
     {
-        ImageWorkers workers(jpeg_jobs(paths, 4), 2, 8, kWaitingBytesLimit, {}, starts.hook());
+        ImageWorkers workers(jpeg_jobs(paths, 4, 200), 2, 8, kWaitingBytesLimit, {}, starts.hook());
         for (size_t i = 0; i < 4; ++i)
             ASSERT_TRUE(workers.take(i).bytes);
     }
@@ -583,7 +582,7 @@ TEST_F(Overlap, ImagesThatTheRunPassesOverLeaveTheirThreadsToTheRest)
         }
     };
     {
-        ImageWorkers workers(jpeg_jobs(paths, 4), 4, 1, kWaitingBytesLimit, {}, hook);
+        ImageWorkers workers(jpeg_jobs(paths, 4, 200), 4, 1, kWaitingBytesLimit, {}, hook);
         started.get_future().wait();
         workers.skip(2);
         Rewritten last = workers.take(3);
