@@ -1,7 +1,8 @@
-// BMP, which libvips reads and writes only through ImageMagick: where
-// libvips has it (bmp_codec_magick.cpp), and through Windows' own imaging
-// component where it does not, in the Windows build (bmp_codec_wic.cpp).
+// BMP between libvips images and the program's own reader and writer
+// (bmp_format), which libvips lacks.
 #pragma once
+
+#include <string_view>
 
 #include <vips/vips8>
 
@@ -9,10 +10,10 @@
 
 namespace tobelin {
 
-// Decodes the BMP that `blob` holds. The image may refer to the blob; the
-// caller keeps the blob alive as long as the image.
-vips::VImage decode_bmp(VipsBlob* blob);
+// Decodes the BMP that `bytes` hold into an image that owns its pixels.
+vips::VImage decode_bmp(std::string_view bytes);
 
+// 24-bit, or 32-bit where the image has alpha.
 EncodedBytes encode_bmp(const vips::VImage& image);
 
 }  // namespace tobelin

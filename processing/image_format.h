@@ -22,8 +22,8 @@ struct ImageFormatTraits {
     bool encodes_whole;        // the encoder holds the whole picture
 };
 
-// WebP and GIF decode whole frames as RGBA; BMP goes through ImageMagick,
-// four 16-bit channels a pixel.
+// WebP and GIF decode whole frames as RGBA; BMP is read whole, then decoded
+// whole into up to four 8-bit channels a pixel.
 inline constexpr std::array<ImageFormatTraits, 6> kImageFormats = {{
     {ImageFormat::jpeg, {".jpg", ".jpeg"}, true, false, true, 0, false},
     {ImageFormat::png, {".png", ""}, false, false, false, 0, false},

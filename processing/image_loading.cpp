@@ -3,8 +3,6 @@
 #include <mutex>
 #include <string>
 
-#include <vips/vector.h>
-
 #include "processing/bmp_codec.h"
 #include "processing/file_io.h"
 
@@ -53,10 +51,6 @@ void start_image_library(const char* program_name)
         vips_cache_set_max(0);
         // Parallelism comes from working on several files at once.
         vips_concurrency_set(1);
-        // liborc 0.4.33 frees compiled code without a lock, and two workers
-        // that end their resizes at once corrupt its heap. Vector code saves
-        // 11-16% of a run's time; a crash costs the run.
-        vips_vector_set_enabled(FALSE);
         // A failed image is reported once, in its console line; libvips's
         // own warnings ("error in tile ...") would repeat it many times.
         g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING,
@@ -66,7 +60,7 @@ void start_image_library(const char* program_name)
              {"VipsForeignLoadJpegSource", "VipsForeignLoadPngSource", "VipsForeignLoadWebpSource",
               "VipsForeignLoadTiffSource", "VipsForeignLoadNsgifSource", "VipsForeignLoadJpegBuffer",
               "VipsForeignLoadPngBuffer", "VipsForeignLoadWebpBuffer", "VipsForeignLoadTiffBuffer",
-              "VipsForeignLoadNsgifBuffer", "VipsForeignLoadMagickBuffer"})
+              "VipsForeignLoadNsgifBuffer"})
             vips_operation_block_set(loader, FALSE);
     });
 }
@@ -112,7 +106,7 @@ vips::VImage open_blob(VipsBlob* blob, ImageFormat format, int shrink)
     case ImageFormat::webp: image = vips::VImage::webpload_buffer(blob, options()); break;
     case ImageFormat::tiff: image = vips::VImage::tiffload_buffer(blob, options()); break;
     case ImageFormat::gif: image = vips::VImage::gifload_buffer(blob, options()); break;
-    case ImageFormat::bmp: image = decode_bmp(blob); break;
+    case ImageFormat::bmp: throw ImageError("BMP has no loader in libvips");
     }
     vips_area_copy(VIPS_AREA(blob));
     g_signal_connect(image.get_image(), "postclose", G_CALLBACK(release_blob), blob);
@@ -164,6 +158,8 @@ vips::VSource source_of(std::unique_ptr<SourceFile> file)
 
 vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink)
 {
+    if (format == ImageFormat::bmp)
+        return decode_bmp(bytes);
     VipsBlob* blob = blob_of(bytes);
     try {
         vips::VImage image = open_blob(blob, format, shrink);
@@ -189,7 +185,7 @@ uint64_t ImageFile::size() const
 vips::VImage ImageFile::open(int shrink, bool all_frames) const
 {
     if (format_ == ImageFormat::bmp)
-        return open_image(read_file_bytes(path_), format_, shrink);
+        return decode_bmp(read_file_bytes(path_));
     vips::VSource source = source_of(open_regular_file(path_));
     auto* options = load_options(format_, shrink, all_frames);
     switch (format_) {

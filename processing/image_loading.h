@@ -25,15 +25,16 @@ void start_image_library(const char* program_name = "tobelin");
 // Identifies the format from the first bytes; throws ImageError otherwise.
 ImageFormat sniff_image_format(std::string_view bytes);
 
-// Opens an encoded image from a copy of `bytes` that the image owns.
+// Opens an encoded image from a copy of `bytes` (for BMP, its decoded
+// pixels) that the image owns.
 // `shrink` > 1 asks the loader for a reduced decode; only formats that can
 // shrink on load accept it.
 vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink = 1);
 
 // An image file, opened by the loader of its format. The loader reads the
 // file piece by piece as it decodes, so a large photo is never held in
-// memory whole; only BMP is, since its loader reads from memory alone, and
-// each BMP image owns the bytes it was read from.
+// memory whole; only BMP is, and decoded whole at once into pixels that
+// each BMP image owns.
 class ImageFile {
 public:
     // Reads the first bytes to learn the format; throws ImageError when the

@@ -60,8 +60,8 @@ MemoryBudget budget(kImageMemoryBudget);
 EncodedBytes rewrite_one(const std::string& path, const RewriteSettings& settings)
 {
     const ImageFile file(path);
-    // BMP is decoded from memory whole, by a decoder hungry for memory
-    // (ImageMagick): one at a time.
+    // BMP is read and decoded whole before its job's share of the memory
+    // budget is known: one at a time.
     static std::mutex bmp;
     std::unique_lock<std::mutex> one_bmp(bmp, std::defer_lock);
     if (file.format() == ImageFormat::bmp)

@@ -5,13 +5,18 @@
 #   bash scripts/setup.sh [--run|--bench|--package|--windows|--fuzz]
 set -euo pipefail
 
+# libvips is not among them: it comes from the npm registry
+# (scripts/vips_deps.sh), the same on every platform.
 packages=(
-  g++ cmake make pkg-config
-  libvips-dev libicu-dev tcl-dev tk-dev tk8.6 tkdnd fonts-ipafont-gothic
+  g++ cmake make pkg-config openssl
+  libicu-dev tcl-dev tk-dev tk8.6 tkdnd fonts-ipafont-gothic
 )
+command -v npm >/dev/null || packages+=(npm)
 if [[ "${1:-}" != "--run" ]]; then
+  # ImageMagick and libvips's command line tools make test pictures
+  # (BMP variants, tiny JPEGs); the program never links either.
   packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils libx11-dev
-    desktop-file-utils appstream)
+    desktop-file-utils appstream imagemagick libvips-tools)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libvips-tools imagemagick time bc)
@@ -24,7 +29,6 @@ if [[ "${1:-}" == "--windows" ]]; then
   # std::mutex and would take over the x86_64-w64-mingw32-g++ alternative.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64 wine64 wine nsis
     dpkg-dev openssl xvfb xauth xdotool x11-utils imagemagick libvips-tools zip tk8.6 tkdnd)
-  command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev libvips-tools)
