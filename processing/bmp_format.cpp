@@ -1,5 +1,7 @@
 #include "processing/bmp_format.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <optional>
 
@@ -31,7 +33,7 @@ uint32_t u32(std::string_view bytes, size_t at)
 struct Channel {
     uint32_t mask = 0;
     int shift = 0;
-    uint32_t max = 0;
+    int bits = 0;
 
     static Channel of(uint32_t mask)
     {
@@ -39,18 +41,25 @@ struct Channel {
         c.mask = mask;
         if (mask != 0) {
             c.shift = std::countr_zero(mask);
-            const uint32_t bits = mask >> c.shift;
-            if ((bits & (bits + 1)) != 0)
+            const uint32_t field = mask >> c.shift;
+            if ((field & (field + 1)) != 0)
                 refuse("a bit field whose bits are not contiguous");
-            c.max = bits;
+            c.bits = std::popcount(field);
         }
         return c;
     }
-    // Scaled to eight bits, rounded.
+    // Eight bits: a narrower field's bits repeated below themselves, so that
+    // its largest value is 255 (5 bits: abcde becomes abcdeabc); a wider
+    // field's top eight.
     uint8_t value(uint32_t pixel) const
     {
-        const uint64_t v = (pixel & mask) >> shift;
-        return max == 255 ? static_cast<uint8_t>(v) : static_cast<uint8_t>((v * 255 + max / 2) / max);
+        const uint32_t v = (pixel & mask) >> shift;
+        if (bits >= 8)
+            return static_cast<uint8_t>(v >> (bits - 8));
+        uint32_t out = 0;
+        for (int at = 8 - bits; at > -bits; at -= bits)
+            out |= at >= 0 ? v << at : v >> -at;
+        return static_cast<uint8_t>(out);
     }
 };
 
@@ -242,7 +251,13 @@ private:
         if (h_.bit_count > 8)
             return;
         const uint32_t most = 1u << h_.bit_count;
-        const uint32_t count = h_.colours_used == 0 ? most : h_.colours_used;
+        uint32_t count = h_.colours_used == 0 ? most : h_.colours_used;
+        // OS/2 headers do not say how many colours there are: as many as
+        // fit before the pixels.
+        if (h_.header_size == 12 || h_.header_size == 16) {
+            const uint64_t room = h_.pixel_offset > h_.after_header ? h_.pixel_offset - h_.after_header : 0;
+            count = static_cast<uint32_t>(std::min<uint64_t>(most, room / h_.palette_entry));
+        }
         if (count > most)
             refuse("a palette of " + std::to_string(count) + " colours for " + std::to_string(h_.bit_count) +
                    " bits a pixel");
@@ -265,8 +280,8 @@ private:
             refuse("the pixels are cut short");
     }
 
-    // Every two bytes of RLE draw at most 255 pixels, or end a row: a file
-    // that could not draw its picture is refused before it is allocated.
+    // A skip or a row's end in a few bytes may leave most of the picture
+    // undrawn: only the limits bound what RLE declares.
     void check_rle_size() const
     {
         const uint64_t pairs = (bytes_.size() - h_.pixel_offset) / 2;
@@ -333,10 +348,14 @@ private:
         const bool four = h_.compression == kRle4;
         at_ = h_.pixel_offset;
         uint64_t x = 0, y = 0;
+        // Some writers compress each row with its padding, up to a whole
+        // word of pixels; those pixels are dropped.
+        const uint64_t padded_width = stride() * 8 / static_cast<uint64_t>(h_.bit_count);
         auto draw = [&](uint32_t index) {
-            if (y >= h_.height || x >= h_.width)
+            if (y >= h_.height || x >= padded_width)
                 refuse("compressed pixels beyond the picture");
-            put_index(out_row(static_cast<uint32_t>(y)) + x * 3, index);
+            if (x < h_.width)
+                put_index(out_row(static_cast<uint32_t>(y)) + x * 3, index);
             ++x;
         };
         for (;;) {
@@ -354,7 +373,7 @@ private:
             } else if (value == 2) {
                 x += next_byte();
                 y += next_byte();
-                if (x > h_.width || y > h_.height)
+                if (x > padded_width || y > h_.height)
                     refuse("a compressed skip beyond the picture");
             } else {
                 const int bytes = four ? (value + 1) / 2 : value;

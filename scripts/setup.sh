@@ -31,7 +31,7 @@ if [[ "${1:-}" == "--windows" ]]; then
     dpkg-dev openssl xvfb xauth xdotool x11-utils imagemagick libvips-tools zip tk8.6 tkdnd)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
-  packages+=(clang libclang-rt-14-dev libvips-tools)
+  packages+=(clang libclang-rt-14-dev libvips-tools imagemagick)
 fi
 
 missing=()

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds what the Windows program links against, once, into a cache folder
 # keyed by the versions: Tcl/Tk 8.6.13 and ICU 72 from Debian's source
-# packages, and the prebuilt Windows libvips from the npm registry (pinned
-# by version and integrity hash; its install scripts are never run).
+# packages. libvips is fetched apart, as on Linux (scripts/vips_deps.sh).
 # Prints the cache folder on its last line.
 #   bash scripts/windows_deps.sh
 set -euo pipefail
@@ -11,12 +10,9 @@ cd "$(dirname "$0")/.."
 tcl_version=8.6.13+dfsg-2
 tk_version=8.6.13-2
 icu_version=72.1-3+deb12u1
-vips_package=1.3.3
-vips_win_integrity='sha512-+fifUVFjUSDG0J9GU4oGHVy2XkzPQr4ho0IyWGqn9UVwi087zMjiq8vknVjg09cybjgrVWsFsajUJCe4Wmf0hA=='
-vips_dev_integrity='sha512-syHhSsbBWUnxSew+Cj2455Dwlp4FbaT+POspRb8KEfqRitbfzDU+Dc08tKDXjhqQNGriQeOq0MNifFydHj8XCA=='
 recipe=1   # bump when the way the dependencies are built changes
 
-key="tcl${tcl_version}-tk${tk_version}-icu${icu_version}-vips${vips_package}-r${recipe}"
+key="tcl${tcl_version}-tk${tk_version}-icu${icu_version}-r${recipe}"
 cache_root=${TOBELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tobelin}
 out="$cache_root/windows-deps-${key//+/_}"
 if [[ -f "$out/complete" ]]; then
@@ -71,27 +67,6 @@ icu_flags=(--disable-tests --disable-samples --disable-extras --disable-icuio --
 mkdir -p "$out/icu/lib" "$out/icu/include"
 cp "$work/b-icu/lib/libsicuuc.a" "$work/b-icu/stubdata/libsicudt.a" "$out/icu/lib/"
 cp -r "$icu_src/common/unicode" "$out/icu/include/"
-
-# libvips: the DLL and the headers and C++ sources of the same version.
-(cd "$work" && npm pack -q --ignore-scripts "@img/sharp-libvips-win32-x64@$vips_package" \
-  "@img/sharp-libvips-dev@$vips_package" >&2)
-check_integrity() {  # file, npm integrity
-  local actual
-  actual="sha512-$(openssl dgst -sha512 -binary "$1" | base64 -w0)"
-  [[ "$actual" == "$2" ]] || { echo "integrity mismatch for $1: $actual" >&2; exit 1; }
-}
-check_integrity "$work/img-sharp-libvips-win32-x64-$vips_package.tgz" "$vips_win_integrity"
-check_integrity "$work/img-sharp-libvips-dev-$vips_package.tgz" "$vips_dev_integrity"
-mkdir -p "$work/vw" "$work/vd" "$out/vips"
-tar xzf "$work/img-sharp-libvips-win32-x64-$vips_package.tgz" -C "$work/vw"
-tar xzf "$work/img-sharp-libvips-dev-$vips_package.tgz" -C "$work/vd"
-mkdir -p "$out/vips/bin" "$out/vips/lib" "$out/vips/include"
-cp "$work"/vw/package/lib/*.dll "$out/vips/bin/"
-cp -r "$work"/vd/package/include/. "$out/vips/include/"
-cp -r "$work"/vw/package/lib/glib-2.0/include/. "$out/vips/include/glib-2.0/"
-cp -r "$work/vd/package/cplusplus" "$out/vips/cplusplus"
-(cd "$out/vips/lib" && gendef - ../bin/libvips-42.dll > libvips-42.def 2>/dev/null \
-  && $host-dlltool -d libvips-42.def -D libvips-42.dll -l libvips-42.dll.a)
 
 # Wine 8.0 lacks ProcessPrng, which the libvips DLL imports; Windows 10 has
 # it. A stub for the test prefix only: it is never shipped.

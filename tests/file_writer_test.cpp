@@ -246,6 +246,19 @@ std::string jpeg_declaring(const VImage& picture, int width, int height)
     throw std::runtime_error("no frame header");
 }
 
+// A small BMP of ours with one 32-bit field of its header changed: the
+// compression (at 30; 5 says a PNG is inside), the width (at 18).
+std::string bmp_with(uint32_t value, size_t at)
+{
+    std::string bmp = test::encode_picture(test::make_picture(4, 4), ".bmp");
+    for (size_t i = 0; i < 4; ++i)
+        bmp[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    if (at == 18)  // and the height, for a picture beyond the pixel limit
+        for (size_t i = 0; i < 4; ++i)
+            bmp[22 + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    return bmp;
+}
+
 TEST(FailedRewrite, ReportsOneLineAndCopiesTheSource)
 {
     struct Case { const char* name; std::string content; const char* out; const char* ext;
@@ -264,6 +277,8 @@ TEST(FailedRewrite, ReportsOneLineAndCopiesTheSource)
         {"damaged2.jpg", jpeg_declaring(test::make_picture(320, 200), 1280, 800), "damaged2.webp", ".webp", 100, true},
         {".png", test::encode_picture(test::make_picture(20, 10), ".png"), ".png", "", std::nullopt, false},
         {"big-width.png", test::encode_picture(test::make_picture(20, 10), ".png"), "big-width.png", ".png", 2000000, false},
+        {"inner-png.bmp", bmp_with(5, 30), "inner-png.bmp", ".bmp", std::nullopt, false},
+        {"huge.bmp", bmp_with(100000, 18), "huge.webp", ".webp", 100, true},
     };
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "out");

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "processing/image_loading.h"
+
+#include <vips/vector.h>
 #include "tests/test_support.h"
 
 namespace tobelin {
@@ -33,6 +35,32 @@ TEST(ImageLibrary, IsLoadedWhenARunMeetsAnImage)
     std::string log = run_without_window(dir, "a.jpg");
     EXPECT_NE(log.find("libtobelin_images.so"), std::string::npos);
     EXPECT_EQ(test::load_picture((output_folder(dir) / "a.jpg").string()).width(), 100);
+    // The libvips that ships beside the image library, which brings its own
+    // glib: never the system's libvips, nor a second glib beside it.
+    EXPECT_NE(log.find("libvips-cpp.so.8.18"), std::string::npos);
+    EXPECT_EQ(log.find("libvips.so"), std::string::npos);
+    EXPECT_EQ(log.find("libvips-cpp.so.42"), std::string::npos);
+    EXPECT_EQ(log.find("libglib-2.0.so"), std::string::npos);
+    EXPECT_EQ(log.find("libgobject-2.0.so"), std::string::npos);
+}
+
+TEST(ImageLibrary, TheWindowProgramLinksNoGlib)
+{
+    // The window's own libraries (Tk, X11, fontconfig) must not bring the
+    // system's glib into the process that later loads libvips with its own.
+    const std::string libraries = test::output_of("ldd " TOBELIN_PROGRAM);
+    EXPECT_NE(libraries.find("libtk8.6"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("glib"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("gobject"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libvips"), std::string::npos) << libraries;
+}
+
+TEST(ImageLibrary, RunsTheOneLibvipsWithItsVectorCodeOn)
+{
+    start_image_library();
+    EXPECT_EQ(vips_version(0), 8);
+    EXPECT_EQ(vips_version(1), 18);
+    EXPECT_TRUE(vips_vector_isenabled());
 }
 
 TEST(ImageLibrary, IsNeverLoadedForARunOfPlainCopies)
