@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Times Tobelin's processing run against vipsthumbnail and ImageMagick on the
-# same real photographs (Debian's mate-backgrounds wallpapers), reports the
+# Times Tobelin's processing run against vipsthumbnail (Debian's, on libvips
+# 8.14), vips_peer (vipsthumbnail's work on Tobelin's own libvips 8.18) and
+# ImageMagick on the same real photographs (Debian's mate-backgrounds
+# wallpapers), reports the
 # median wall time, peak RSS and PSNR against a full-resolution Lanczos
 # reference, and writes bench/results/table.md. Usage: bash bench/run_bench.sh [ROUNDS]
 set -euo pipefail
@@ -10,74 +12,7 @@ bash scripts/setup.sh --bench
 bash scripts/build.sh >/dev/null
 
 data=bench/data
-if [[ ! -d $data/photos ]]; then
-  mkdir -p $data/pkg $data/photos
-  (cd $data/pkg && apt-get download mate-backgrounds >/dev/null)
-  dpkg-deb -x $data/pkg/mate-backgrounds_*.deb $data/pkg/root
-  find $data/pkg/root -iname '*.jpg' -size +500k -exec cp {} $data/photos/ \;
-fi
-if [[ ! -d $data/png ]]; then
-  # PNG photographs with alpha, made from the same pictures.
-  mkdir -p $data/png.part
-  for f in $(ls $data/photos/*.jpg | head -4); do
-    convert "$f" -alpha set -channel A -evaluate set 80% "$data/png.part/$(basename "${f%.jpg}").png"
-  done
-  mv $data/png.part $data/png
-fi
-if [[ ! -d $data/png-named-jpg ]]; then
-  # Tobelin keeps each file's extension, so it writes a JPEG when the name
-  # says .jpg: the same PNG files under such names.
-  mkdir -p $data/png-named-jpg.part
-  for f in $data/png/*.png; do cp "$f" "$data/png-named-jpg.part/$(basename "${f%.png}").jpg"; done
-  mv $data/png-named-jpg.part $data/png-named-jpg
-fi
-if [[ ! -d $data/reduced ]]; then
-  # Photographs smaller than the target width, to be enlarged.
-  mkdir -p $data/reduced.part
-  for f in $(ls $data/photos/*.jpg | head -4); do
-    convert "$f" -resize 960x -quality 95 "$data/reduced.part/$(basename "$f")"
-  done
-  mv $data/reduced.part $data/reduced
-fi
-if [[ ! -d $data/enlarge ]]; then
-  # One photograph of 3840x2400, to be enlarged to a width of 16000.
-  mkdir -p $data/enlarge.part
-  convert $data/photos/Elephants_3840x2160.jpg -resize '3840x2400!' -quality 92 $data/enlarge.part/e3840.jpg
-  mv $data/enlarge.part $data/enlarge
-fi
-if [[ ! -d $data/anim ]]; then
-  # An animated GIF of 54 frames, 800x500, from the photographs: each photo
-  # panned over six frames.
-  mkdir -p $data/anim.part/frames
-  n=0
-  for f in $data/photos/*.jpg; do
-    for dx in 0 40 80 120 160 200; do
-      n=$((n + 1))
-      convert "$f" -resize 1000x625^ -gravity center -extent 1000x625 -gravity northwest \
-        -crop "800x500+$dx+60" +repage "$data/anim.part/frames/$(printf %03d $n).png"
-    done
-  done
-  convert -delay 8 -loop 0 $data/anim.part/frames/*.png -layers optimize $data/anim.part/pan.gif
-  rm -r $data/anim.part/frames
-  mv $data/anim.part $data/anim
-fi
-if [[ ! -d $data/many ]]; then
-  # 10,000 files: 4,000 small photos, 1,000 of them cut in half, 5,000 texts.
-  mkdir -p $data/many.part
-  convert $data/photos/Blinds.jpg -resize 320x -quality 85 $data/many.part/seed.jpg
-  half=$(( $(stat -c %s $data/many.part/seed.jpg) / 2 ))
-  head -c $half $data/many.part/seed.jpg > $data/many.part/cut.jpg
-  for i in $(seq 4000); do cp $data/many.part/seed.jpg $data/many.part/p$i.jpg; done
-  for i in $(seq 1000); do cp $data/many.part/cut.jpg $data/many.part/c$i.jpg; done
-  for i in $(seq 5000); do echo "note $i" > $data/many.part/n$i.txt; done
-  rm $data/many.part/seed.jpg $data/many.part/cut.jpg
-  mv $data/many.part $data/many
-fi
-if [[ ! -d $data/small ]]; then
-  mkdir -p $data/small.part
-  for i in $(seq 1000); do head -c 2000 /dev/urandom > $data/small.part/file$i.dat; done
-  mv $data/small.part $data/small
-fi
+bash bench/data.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -114,20 +49,23 @@ run_tool() {
 }
 
 table=$results/table.md
-echo "| Job | Tool | Median wall time (s) | Ratio to vipsthumbnail | Peak RSS (MiB) | RSS ratio | Run alone (s) |" > $table
-echo "|---|---|---|---|---|---|---|" >> $table
+echo "| Job | Tool | Median wall time (s) | Ratio to vipsthumbnail | Ratio to vips_peer | Peak RSS (MiB) | RSS ratio | Run alone (s) |" > $table
+echo "|---|---|---|---|---|---|---|---|" >> $table
 
 job() { # label inputs ext vips_suffix mode im_args [Tobelin's inputs]
   local label=$1 inputs=$2 ext=$3 vips_suffix=$4 mode=$5 im_args=$6 tobelin_inputs=${7:-$2}
   local lines=()
   lines+=("$(run_tool vipsthumbnail "$inputs" bash -c "vipsthumbnail --size 800x100000 --no-rotate -o '$work/out/%s$vips_suffix' $work/in/*")")
+  lines+=("$(run_tool vips_peer "$inputs" bash -c "build/bench/vips_peer 800 $work/out '$vips_suffix' $work/in/*")")
   lines+=("$(run_tool Tobelin "$tobelin_inputs" bash -c "build/bench/bench_run 800 90 $mode $work/in/*")")
   lines+=("$(run_tool mogrify "$inputs" bash -c "mogrify -path $work/out -filter Lanczos -resize 800x $im_args $work/in/*")")
   read -r _ base_t base_m _ <<< "${lines[0]}"
+  read -r _ peer_t _ _ <<< "${lines[1]}"
   for l in "${lines[@]}"; do
     read -r tool t m r <<< "$l"
-    printf '| %s | %s | %s | %.2f | %s | %.2f | %s |\n' "$label" "$tool" "$t" \
-      "$(echo "$t / $base_t" | bc -l)" "$m" "$(echo "$m / $base_m" | bc -l)" "$r" >> $table
+    printf '| %s | %s | %s | %.2f | %.2f | %s | %.2f | %s |\n' "$label" "$tool" "$t" \
+      "$(echo "$t / $base_t" | bc -l)" "$(echo "$t / $peer_t" | bc -l)" "$m" "$(echo "$m / $base_m" | bc -l)" \
+      "$r" >> $table
   done
 }
 
@@ -139,8 +77,8 @@ job "PNG+alpha→JPEG" $data/png .jpg ".jpg[Q=90]" keep "-quality 90 -format jpg
 # Copying small non-images.
 read -r _ cp_t cp_m _ < <(run_tool cp $data/small bash -c "cp --preserve=timestamps,mode $work/in/* $work/out/")
 read -r _ tb_t tb_m tb_r < <(run_tool Tobelin $data/small bash -c "build/bench/bench_run 800 90 keep $work/in/*")
-printf '| 1000 small files (copy) | cp | %s | – | %s | – | – |\n' "$cp_t" "$cp_m" >> $table
-printf '| 1000 small files (copy) | Tobelin | %s | %.2f × cp | %s | – | %s (%.2f × cp) |\n' "$tb_t" \
+printf '| 1000 small files (copy) | cp | %s | – | – | %s | – | – |\n' "$cp_t" "$cp_m" >> $table
+printf '| 1000 small files (copy) | Tobelin | %s | %.2f × cp | – | %s | – | %s (%.2f × cp) |\n' "$tb_t" \
   "$(echo "$tb_t / $cp_t" | bc -l)" "$tb_m" "$tb_r" "$(echo "$tb_r / $cp_t" | bc -l)" >> $table
 
 # Enlargement: Lanczos-3 to a width of 16000, against libvips's own resize.
@@ -170,9 +108,25 @@ anim_row() { # tool seconds MiB KiB
   printf '| %s | %s | %.2f | %s | %.2f | %s |\n' "$1" "$2" "$(echo "$2 / $vt_t" | bc -l)" "$3" \
     "$(echo "$3 / $vt_m" | bc -l)" "$4" >> $table
 }
+read -r _ vp_t vp_m _ < <(run_tool vips_peer $data/anim bash -c \
+  "build/bench/vips_peer 400 $work/out .gif '$work/in/pan.gif[n=-1]'")
+vp_size=$(( $(stat -c %s "$work/out/pan.gif") / 1024 ))
 anim_row "vipsthumbnail [n=-1]" "$vt_t" "$vt_m" "$vt_size"
+anim_row "vips_peer [n=-1]" "$vp_t" "$vp_m" "$vp_size"
 anim_row Tobelin "$an_t" "$an_m" "$an_size"
 anim_row "mogrify -coalesce -resize" "$im_t" "$im_m" "$im_size"
+
+# The same GIF first in a list of ten photographs: the photographs must not
+# wait behind it, so the batch should take about as long as the GIF alone.
+echo >> $table
+echo "| The GIF, then 10 photographs → 400 wide | Median wall time (s) | Peak RSS (MiB) |" >> $table
+echo "|---|---|---|" >> $table
+read -r _ ph_t ph_m _ < <(run_tool Tobelin $data/ten bash -c "build/bench/bench_run 400 90 keep $work/in/*")
+read -r _ mx_t mx_m _ < <(run_tool Tobelin $data/mixed bash -c "build/bench/bench_run 400 90 keep $work/in/*")
+printf '| Tobelin, the GIF alone | %s | %s |\n' "$an_t" "$an_m" >> $table
+printf '| Tobelin, the photographs alone | %s | %s |\n' "$ph_t" "$ph_m" >> $table
+printf '| Tobelin, the GIF and the photographs | %s (%.2f × the GIF alone) | %s |\n' "$mx_t" \
+  "$(echo "$mx_t / $an_t" | bc -l)" "$mx_m" >> $table
 
 # 10,000 files in one run, to WebP at width 100: time, peak memory and the
 # descriptors still open at the end (0, 1, 2 and the listing's own).

@@ -11,6 +11,20 @@ deb=$(ls build-package/tobelin_*.deb)
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "./$deb"
 trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q tobelin >/dev/null' EXIT
 test -f /usr/share/applications/org.tobelin.tobelin.desktop
+# libvips ships inside the package and is the one the image library loads,
+# never Debian's (which may be installed for the benchmark's vipsthumbnail).
+depends=$(dpkg-query -W -f='${Depends}' tobelin)
+echo "Depends: $depends"
+if grep -Eq 'libvips|imagemagick|libmagick|libglib' <<<"$depends"; then
+  echo "the package depends on a system libvips, ImageMagick or glib" >&2; exit 1
+fi
+images=$(dpkg -L tobelin | grep '/libtobelin_images\.so$')
+libraries=$(ldd "$images")
+echo "$libraries"
+grep -q "libvips-cpp\.so\.8\.18\.[0-9]* => $(dirname "$images")/libvips-cpp" <<<"$libraries"
+if grep -Eq 'libvips\.so|libvips-cpp\.so\.42|libglib|libMagick' <<<"$libraries"; then
+  echo "the image library loads a system libvips, glib or ImageMagick" >&2; exit 1
+fi
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   /usr/bin/tobelin & program=$!
   for _ in $(seq 100); do

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Makes the benchmark's inputs in bench/data/, once: Debian's mate-backgrounds
+# wallpapers and what is made from them (PNG with alpha, smaller photos to
+# enlarge, an animated GIF, many small files).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+data=bench/data
+if [[ ! -d $data/photos ]]; then
+  mkdir -p $data/pkg $data/photos
+  (cd $data/pkg && apt-get download mate-backgrounds >/dev/null)
+  dpkg-deb -x $data/pkg/mate-backgrounds_*.deb $data/pkg/root
+  find $data/pkg/root -iname '*.jpg' -size +500k -exec cp {} $data/photos/ \;
+fi
+if [[ ! -d $data/png ]]; then
+  # PNG photographs with alpha, made from the same pictures.
+  mkdir -p $data/png.part
+  for f in $(ls $data/photos/*.jpg | head -4); do
+    convert "$f" -alpha set -channel A -evaluate set 80% "$data/png.part/$(basename "${f%.jpg}").png"
+  done
+  mv $data/png.part $data/png
+fi
+if [[ ! -d $data/png-named-jpg ]]; then
+  # Tobelin keeps each file's extension, so it writes a JPEG when the name
+  # says .jpg: the same PNG files under such names.
+  mkdir -p $data/png-named-jpg.part
+  for f in $data/png/*.png; do cp "$f" "$data/png-named-jpg.part/$(basename "${f%.png}").jpg"; done
+  mv $data/png-named-jpg.part $data/png-named-jpg
+fi
+if [[ ! -d $data/reduced ]]; then
+  # Photographs smaller than the target width, to be enlarged.
+  mkdir -p $data/reduced.part
+  for f in $(ls $data/photos/*.jpg | head -4); do
+    convert "$f" -resize 960x -quality 95 "$data/reduced.part/$(basename "$f")"
+  done
+  mv $data/reduced.part $data/reduced
+fi
+if [[ ! -d $data/enlarge ]]; then
+  # One photograph of 3840x2400, to be enlarged to a width of 16000.
+  mkdir -p $data/enlarge.part
+  convert $data/photos/Elephants_3840x2160.jpg -resize '3840x2400!' -quality 92 $data/enlarge.part/e3840.jpg
+  mv $data/enlarge.part $data/enlarge
+fi
+if [[ ! -d $data/anim ]]; then
+  # An animated GIF of 54 frames, 800x500, from the photographs: each photo
+  # panned over six frames.
+  mkdir -p $data/anim.part/frames
+  n=0
+  for f in $data/photos/*.jpg; do
+    for dx in 0 40 80 120 160 200; do
+      n=$((n + 1))
+      convert "$f" -resize 1000x625^ -gravity center -extent 1000x625 -gravity northwest \
+        -crop "800x500+$dx+60" +repage "$data/anim.part/frames/$(printf %03d $n).png"
+    done
+  done
+  convert -delay 8 -loop 0 $data/anim.part/frames/*.png -layers optimize $data/anim.part/pan.gif
+  rm -r $data/anim.part/frames
+  mv $data/anim.part $data/anim
+fi
+if [[ ! -d $data/many ]]; then
+  # 10,000 files: 4,000 small photos, 1,000 of them cut in half, 5,000 texts.
+  mkdir -p $data/many.part
+  convert $data/photos/Blinds.jpg -resize 320x -quality 85 $data/many.part/seed.jpg
+  half=$(( $(stat -c %s $data/many.part/seed.jpg) / 2 ))
+  head -c $half $data/many.part/seed.jpg > $data/many.part/cut.jpg
+  for i in $(seq 4000); do cp $data/many.part/seed.jpg $data/many.part/p$i.jpg; done
+  for i in $(seq 1000); do cp $data/many.part/cut.jpg $data/many.part/c$i.jpg; done
+  for i in $(seq 5000); do echo "note $i" > $data/many.part/n$i.txt; done
+  rm $data/many.part/seed.jpg $data/many.part/cut.jpg
+  mv $data/many.part $data/many
+fi
+if [[ ! -d $data/small ]]; then
+  mkdir -p $data/small.part
+  for i in $(seq 1000); do head -c 2000 /dev/urandom > $data/small.part/file$i.dat; done
+  mv $data/small.part $data/small
+fi
+
+if [[ ! -d $data/mixed ]]; then
+  # Ten photographs (the nine wallpapers and one smaller photo), and the
+  # same with the animated GIF first in the list.
+  mkdir -p $data/ten.part $data/mixed.part
+  cp $data/photos/*.jpg $data/ten.part/
+  cp "$(ls $data/reduced/*.jpg | head -1)" $data/ten.part/reduced.jpg
+  cp $data/anim/pan.gif $data/mixed.part/0-pan.gif
+  cp $data/ten.part/* $data/mixed.part/
+  mv $data/ten.part $data/ten
+  mv $data/mixed.part $data/mixed
+fi
