@@ -39,6 +39,8 @@ jobs=(
   "10 photos → 400|ten|after|build/bench/bench_run 400 90 keep IN/*"
   "The GIF, then 10 photos → 400|mixed|before|$before/bench/bench_run 400 90 keep IN/*"
   "The GIF, then 10 photos → 400|mixed|after|build/bench/bench_run 400 90 keep IN/*"
+  "The GIF, then 40 photos → 400|mixed40|before|$before/bench/bench_run 400 90 keep IN/*"
+  "The GIF, then 40 photos → 400|mixed40|after|build/bench/bench_run 400 90 keep IN/*"
 )
 
 : > "$work/samples"

@@ -85,3 +85,12 @@ if [[ ! -d $data/mixed ]]; then
   mv $data/ten.part $data/ten
   mv $data/mixed.part $data/mixed
 fi
+if [[ ! -d $data/mixed40 ]]; then
+  # The GIF first, then forty photographs: the ten four times over.
+  mkdir -p $data/mixed40.part
+  cp $data/anim/pan.gif $data/mixed40.part/0-pan.gif
+  for k in 1 2 3 4; do
+    for f in $data/ten/*.jpg; do cp "$f" "$data/mixed40.part/$k-$(basename "$f")"; done
+  done
+  mv $data/mixed40.part $data/mixed40
+fi

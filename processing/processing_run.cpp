@@ -87,7 +87,10 @@ int write_entries(const std::vector<std::string>& file_paths, const RunOptions& 
     if (any_image)
         load_image_library();
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    ImageWorkers workers(std::move(jobs), any_image ? cores : 0, 8 * cores, kWaitingBytesLimit,
+    // A slow image (an animation's GIF encoder takes seconds) holds one
+    // worker; the others go on with the entries behind it, far beyond a few
+    // per core. What waits in memory for its turn is bounded by its bytes.
+    ImageWorkers workers(std::move(jobs), any_image ? cores : 0, 64 * cores, kWaitingBytesLimit,
                          hooks.on_rewritten);
 
     for (int p = 0; p < total_files; ++p) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "processing/image_workers.h"
 #include "processing/path_text.h"
@@ -321,7 +322,7 @@ public:
     }
     // Waits until the workers have rewritten all of `entries`; the time
     // limit only keeps a broken run from hanging the test.
-    bool wait_for(std::initializer_list<size_t> entries)
+    bool wait_for(const std::vector<size_t>& entries)
     {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
@@ -396,6 +397,43 @@ TEST_F(Overlap, FailureAtAnEntryLeavesTheLaterOnesUnwrittenThoughEncoded)
     EXPECT_EQ(view.status, "処理中... (3/6): p2.jpg");
     EXPECT_EQ(view.value, 2);
     EXPECT_TRUE(view.last().starts_with("error "));
+}
+
+TEST_F(Overlap, ImagesBehindASlowOneGoOnWhileItIsWorkedOn)
+{
+    // An animation first in a long list holds one worker for a long time;
+    // the other workers must go on with the images behind it, well beyond
+    // a few per core, while it is worked on.
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2)
+        GTEST_SKIP() << "one core: no other worker to go on";
+    std::vector<std::string> many;
+    std::vector<size_t> behind;
+    const std::string photo = test::encode_picture(test::make_picture(16, 12), ".jpg");
+    for (size_t i = 0; i < 20 * cores; ++i) {
+        many.push_back(dir / ("m" + std::to_string(i) + ".jpg"));
+        test::write_file(many.back(), photo);
+        if (i > 0)
+            behind.push_back(i);
+    }
+    Rewrites rewrites;
+    std::promise<void> slow_one_may_end;
+    std::shared_future<void> gate = slow_one_may_end.get_future().share();
+    auto hook = rewrites.hook();
+    bool behind_done = false;
+    std::thread watcher([&] {
+        behind_done = rewrites.wait_for(behind);
+        slow_one_may_end.set_value();
+    });
+    Recorder view;
+    run(many, view, [&](size_t index) {
+        if (index == 0)
+            gate.wait();  // the slow image, held until all behind it are done
+        hook(index);
+    });
+    watcher.join();
+    EXPECT_TRUE(behind_done) << "the images behind the slow one waited for it";
+    EXPECT_EQ(names_in(dir.path() / kFolder).size(), many.size());
 }
 
 TEST_F(Overlap, EveryWorkerHasEndedBeforeABoxIsShown)
