@@ -86,12 +86,8 @@ echo "JPEG→JPEG outputs byte-identical between the builds: $same of $total"
 
 if [[ -f build-windows/bench_run.exe ]]; then
   # The Windows build under Wine against the Linux one, on the same files.
-  export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-  display=:$((100 + RANDOM % 800))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=$display
-  trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+  source scripts/wine_display.sh
+  trap 'stop_wine_display; rm -rf "$work"' EXIT
   /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
   : > "$work/wine"
   for round in $(seq "$rounds"); do

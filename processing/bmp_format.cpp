@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <optional>
 
 #include "processing/image_library.h"
 
@@ -74,7 +73,9 @@ struct Header {
     uint32_t colours_used = 0;
     size_t palette_entry = 4;
     size_t after_header = 0;  // where the masks or the palette begin
-    std::optional<uint32_t> masks[4];  // red, green, blue, alpha as the file gives them
+    uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha as the file gives them; 0: none
+
+    bool rle() const { return compression == kRle4 || compression == kRle8; }
 };
 
 Header read_header(std::string_view bytes)
@@ -151,7 +152,7 @@ Header read_header(std::string_view bytes)
                    : "a BMP that holds a JPEG or PNG is not supported");
     default: refuse("compression " + std::to_string(h.compression) + " is not supported");
     }
-    if ((h.compression == kRle4 || h.compression == kRle8) && h.top_down)
+    if (h.rle() && h.top_down)
         refuse("compressed rows cannot run from the top");
 
     // The masks: in the header from version 2 on, else right after it.
@@ -178,16 +179,13 @@ struct BitFields {
 
 BitFields bit_fields_of(const Header& h)
 {
-    uint32_t masks[4] = {0, 0, 0, 0};
+    uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
     if (h.compression == kRgb) {
         if (h.bit_count == 16) {
-            masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+            masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F, masks[3] = 0;
         } else {
-            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = 0;
         }
-    } else {
-        for (int i = 0; i < 4; ++i)
-            masks[i] = h.masks[i].value_or(0);
     }
     const uint64_t limit = h.bit_count == 16 ? 0xFFFF : 0xFFFFFFFF;
     uint32_t seen = 0;
@@ -226,16 +224,16 @@ public:
         read_palette();
         if (h_.pixel_offset < palette_end_ || h_.pixel_offset >= bytes_.size())
             refuse("the pixels begin at " + std::to_string(h_.pixel_offset) + ", outside the file's pixel area");
-        if (h_.compression == kRle4 || h_.compression == kRle8)
-            check_rle_size();
-        else
+        // Compressed rows are bounded by the limits alone: a skip or a row's
+        // end in a few bytes may leave most of the picture undrawn.
+        if (!h_.rle())
             check_rows_size();
     }
 
     BmpPicture read() &&
     {
         picture_.pixels.assign(static_cast<size_t>(h_.width) * h_.height * static_cast<size_t>(picture_.bands), 0);
-        if (h_.compression == kRle4 || h_.compression == kRle8) {
+        if (h_.rle()) {
             read_rle();
         } else {
             for (uint32_t row = 0; row < h_.height; ++row)
@@ -277,15 +275,6 @@ private:
     void check_rows_size() const
     {
         if (h_.pixel_offset + stride() * h_.height > bytes_.size())
-            refuse("the pixels are cut short");
-    }
-
-    // A skip or a row's end in a few bytes may leave most of the picture
-    // undrawn: only the limits bound what RLE declares.
-    void check_rle_size() const
-    {
-        const uint64_t pairs = (bytes_.size() - h_.pixel_offset) / 2;
-        if (pairs == 0)
             refuse("the pixels are cut short");
     }
 

@@ -185,7 +185,7 @@ uint64_t ImageFile::size() const
 vips::VImage ImageFile::open(int shrink, bool all_frames) const
 {
     if (format_ == ImageFormat::bmp)
-        return decode_bmp(read_file_bytes(path_));
+        return open_image(read_file_bytes(path_), format_, shrink);
     vips::VSource source = source_of(open_regular_file(path_));
     auto* options = load_options(format_, shrink, all_frames);
     switch (format_) {

@@ -8,13 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/build_windows.sh -DBUILD_TESTING=ON
 deps=$(bash scripts/windows_deps.sh | tail -n 1)
 
-export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-# One X server for the run: Wine's clients outlive a server per command.
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true' EXIT
+source scripts/wine_display.sh
+trap stop_wine_display EXIT
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 fi

@@ -61,7 +61,6 @@ cp -r "$work"/p/package/lib/glib-2.0/include/. "$out/include/glib-2.0/"
 cp "$work/p/package/versions.json" "$work/p/package/README.md" "$out/"
 if [[ $package == linux-x64 ]]; then
   cp "$work/p/package/lib/$vips_so" "$out/lib/"
-  ln -s "$vips_so" "$out/lib/libvips-cpp.so"
 else
   mkdir -p "$out/bin"
   cp "$work"/p/package/lib/*.dll "$out/bin/"

@@ -1,0 +1,13 @@
+# Sourced by scripts that run Windows programs under Wine 8.0: the test
+# prefix of build-windows/ and one X server for the whole script (Wine's
+# clients outlive a server per command). The caller ends both with
+# stop_wine_display, on exit.
+export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+wine_display=:$((100 + RANDOM % 800))
+Xvfb "$wine_display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+wine_xvfb=$!
+export DISPLAY=$wine_display
+stop_wine_display() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  kill "$wine_xvfb" 2>/dev/null || true
+}
