@@ -2,6 +2,7 @@
 
 #include "app/drop_layer.h"
 #include "app/drop_text.h"
+#include "app/window_platform.h"
 #include "app/window_run_view.h"
 #include "processing/file_io.h"
 #include "processing/output_names.h"
@@ -53,10 +54,10 @@ void use_interface_font_size(const TkDndWindow& window)
 
 }  // namespace
 
-FileTobelinApp::FileTobelinApp()
+FileTobelinApp::FileTobelinApp() : scale(display_dpi(interp()))
 {
     tk({"wm", "title", ".", "Tobelin"});
-    tk({"wm", "geometry", ".", "600x700"});
+    tk({"wm", "geometry", ".", std::to_string(scale.px(600)) + "x" + std::to_string(scale.px(700))});
     tk({".", "configure", "-background", kBackground});
     use_interface_font_size(*this);
     file_paths.clear();
@@ -113,7 +114,7 @@ void FileTobelinApp::create_commands()
 void FileTobelinApp::create_top_strip()
 {
     tk({"frame", kFrameTop, "-background", kBackground});
-    tk({"pack", kFrameTop, "-side", "top", "-fill", "x", "-padx", 20, "-pady", 10});
+    tk({"pack", kFrameTop, "-side", "top", "-fill", "x", "-padx", scale.px(20), "-pady", scale.px(10)});
     tk({"label", kTopLabel, "-text",
         "画像ファイルをドラッグ&ドロップ、または「ファイル選択」\n(画像以外はリネームのみ行われます)",
         "-font", "Meiryo 10", "-background", kBackground, "-justify", "left"});
@@ -126,7 +127,8 @@ void FileTobelinApp::create_list_strip()
     // children, so the list box and its scroll bar are children of "." that
     // are placed inside frame_list.
     tk({"frame", kFrameList});
-    tk({"pack", kFrameList, "-side", "top", "-fill", "both", "-expand", 1, "-padx", 20, "-pady", 5});
+    tk({"pack", kFrameList, "-side", "top", "-fill", "both", "-expand", 1, "-padx", scale.px(20),
+        "-pady", scale.px(5)});
     tk({"listbox", listbox, "-selectmode", "extended", "-height", 10});
     tk({"pack", listbox, "-in", kFrameList, "-side", "left", "-fill", "both", "-expand", 1});
     tk({"scrollbar", kScrollbar, "-orient", "vertical", "-command", listbox + " yview"});
@@ -138,18 +140,19 @@ void FileTobelinApp::create_list_strip()
 void FileTobelinApp::create_settings_strip()
 {
     tk({"labelframe", kFrameSettings, "-text", "変換・出力設定", "-font", "Meiryo 10 bold",
-        "-background", kBackground, "-padx", 10, "-pady", 10});
-    tk({"pack", kFrameSettings, "-side", "top", "-fill", "x", "-padx", 20, "-pady", 10});
+        "-background", kBackground, "-padx", scale.px(10), "-pady", scale.px(10)});
+    tk({"pack", kFrameSettings, "-side", "top", "-fill", "x", "-padx", scale.px(20), "-pady",
+        scale.px(10)});
     // A row: its frame and its label, 18 characters wide, so that the
     // fields of the four rows line up.
     auto row = [this](const char* frame, const char* label, const char* text) {
         tk({"frame", frame, "-background", kBackground});
-        tk({"pack", frame, "-side", "top", "-fill", "x", "-pady", 5});
+        tk({"pack", frame, "-side", "top", "-fill", "x", "-pady", scale.px(5)});
         tk({"label", label, "-text", text, "-width", 18, "-anchor", "w", "-background", kBackground});
         tk({"pack", label, "-side", "left"});
     };
     auto field = [this](const std::string& control) {
-        tk({"pack", control, "-side", "left", "-padx", 5});
+        tk({"pack", control, "-side", "left", "-padx", scale.px(5)});
     };
     auto description = [this](const char* label, const char* text) {
         tk({"label", label, "-text", text, "-font", "Meiryo 8", "-foreground", "#555",
@@ -183,21 +186,23 @@ void FileTobelinApp::create_settings_strip()
 void FileTobelinApp::create_progress_strip()
 {
     tk({"frame", kFrameProgress, "-background", kBackground});
-    tk({"pack", kFrameProgress, "-side", "top", "-fill", "x", "-padx", 20, "-pady", "10 0"});
+    tk({"pack", kFrameProgress, "-side", "top", "-fill", "x", "-padx", scale.px(20),
+        "-pady", scale.px(10, 0)});
     tk({"label", lbl_status, "-text", kWaiting, "-font", "Meiryo 9", "-background", kBackground});
     tk({"pack", lbl_status, "-side", "top", "-anchor", "w"});
-    tk({"ttk::progressbar", progress_bar, "-orient", "horizontal", "-length", 100, "-mode",
+    tk({"ttk::progressbar", progress_bar, "-orient", "horizontal", "-length", scale.px(100), "-mode",
         "determinate"});
-    tk({"pack", progress_bar, "-side", "top", "-fill", "x", "-pady", 5});
+    tk({"pack", progress_bar, "-side", "top", "-fill", "x", "-pady", scale.px(5)});
 }
 
 void FileTobelinApp::create_button_strip()
 {
     tk({"frame", kFrameBtn, "-background", kBackground});
-    tk({"pack", kFrameBtn, "-side", "top", "-fill", "x", "-padx", 20, "-pady", 15});
+    tk({"pack", kFrameBtn, "-side", "top", "-fill", "x", "-padx", scale.px(20), "-pady",
+        scale.px(15)});
     tk({"button", kBtnSelect, "-text", "ファイル選択", "-width", 15, "-command",
         kSelectFilesCommand});
-    tk({"pack", kBtnSelect, "-side", "left", "-padx", "0 5"});
+    tk({"pack", kBtnSelect, "-side", "left", "-padx", scale.px(0, 5)});
     tk({"button", kBtnClear, "-text", "リストをクリア", "-width", 15, "-command",
         kClearListCommand});
     tk({"pack", kBtnClear, "-side", "left"});

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/display_scale.h"
 #include "app/tk_dnd_window.h"
 
 namespace tobelin {
@@ -45,6 +46,8 @@ private:
     void create_progress_strip();
     void create_button_strip();
 
+    // The design's pixels in the display's: set once, before the widgets.
+    const DisplayScale scale;
     std::vector<std::string> file_paths;
     // Set from the press of "処理実行" until the run returns. Its message
     // boxes run an event loop of their own, and drops and commands that

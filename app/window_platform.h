@@ -20,4 +20,9 @@ void find_script_libraries(Tcl_Interp* interp);
 // the window (Windows); elsewhere the desktop entry names it.
 void use_program_icon(Tcl_Interp* interp);
 
+// The display's resolution in dots per inch, by which the window's sizes
+// in pixels are scaled: the system's DPI on Windows, what Tk derives from
+// the X server elsewhere. After Tk_Init.
+double display_dpi(Tcl_Interp* interp);
+
 }  // namespace tobelin

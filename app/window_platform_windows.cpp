@@ -44,4 +44,17 @@ void use_program_icon(Tcl_Interp* interp)
     call(interp, {"wm", "iconbitmap", ".", "-default", program_path()});
 }
 
+// The system DPI: the program declares itself aware of it in its
+// manifest, so Windows reports the real one instead of stretching a
+// 96-dpi picture of the window. Tk sizes fonts by the same value.
+double display_dpi(Tcl_Interp*)
+{
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return 96.0;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96.0;
+}
+
 }  // namespace tobelin

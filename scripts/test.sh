@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh -DBUILD_TESTING=ON
-(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@")
+(cd build && xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" ctest --output-on-failure -j 2 "$@")
 bash scripts/tsan.sh
 bash scripts/asan.sh
 bash scripts/test_windows.sh

@@ -1,5 +1,6 @@
 #include "tests/window_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tobelin::test {
@@ -67,14 +68,6 @@ bool WindowTest::pump_until(const std::function<bool()>& done, std::chrono::mill
     return true;
 }
 
-int WindowTest::drag(const DragSource& source, int x, int y)
-{
-    Process dragging(source.drag_to(x, y));
-    if (!pump_until([&] { return dragging.finished(); }, std::chrono::seconds(40)))
-        return -1;
-    return dragging.wait();
-}
-
 void WindowTest::update()
 {
     app->tk({"update"});
@@ -97,6 +90,17 @@ std::vector<std::string> WindowTest::listbox_rows()
     for (const TclObj& row : list_elements(app->interp(), all.get()))
         rows.push_back(utf8_of(row.get()));
     return rows;
+}
+
+double WindowTest::expected_dpi()
+{
+    const char* dpi = std::getenv("TOBELIN_TEST_DPI");
+    return dpi ? std::stod(dpi) : 96.0;
+}
+
+int WindowTest::px(int design_pixels)
+{
+    return static_cast<int>(std::lround(design_pixels * expected_dpi() / 96.0));
 }
 
 }  // namespace tobelin::test

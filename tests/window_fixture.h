@@ -36,6 +36,11 @@ protected:
     int tk_int(std::initializer_list<TclArg> words);
     std::vector<std::string> listbox_rows();
 
+    // The display resolution this run is made for (TOBELIN_TEST_DPI, 96 if
+    // unset), and one pixel of the window's design at it.
+    static double expected_dpi();
+    static int px(int design_pixels);
+
     // Moves the moment at which open dialogs are closed and the test fails.
     void set_dialog_deadline(std::chrono::milliseconds from_now);
 
