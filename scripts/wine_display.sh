@@ -4,7 +4,7 @@
 # stop_wine_display, on exit.
 export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 wine_display=:$((100 + RANDOM % 800))
-Xvfb "$wine_display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$wine_display" -screen 0 2560x2048x24 -nolisten tcp >/dev/null 2>&1 &
 wine_xvfb=$!
 export DISPLAY=$wine_display
 stop_wine_display() {

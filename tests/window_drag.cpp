@@ -1,4 +1,5 @@
 // The fixture's real drag, from a second program on the X server.
+#include "tests/test_support.h"
 #include "tests/window_fixture.h"
 
 namespace tobelin::test {

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "tests/test_support.h"
 
 namespace tobelin::test {
+
+class DragSource;
 
 class WindowTest : public ::testing::Test {
 public:

@@ -2,11 +2,16 @@
 # The Windows program's window under Wine, used as a person would: a real
 # drag from a second program (Wine turns it into WM_DROPFILES), clicks and
 # keys, the boxes answered with Return. Needs DISPLAY (scripts/test_windows.sh).
-#   windows_window_test.sh BUILD_DIR
+# At a system DPI other than 96 (tests/windows_dpi_test.sh sets it), the
+# window is only given a drop and a run, at the places scaled to it.
+#   windows_window_test.sh BUILD_DIR [DPI]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/window_wait.sh"
 build=$1
+dpi=${2:-96}
+# One pixel of the window's design at this DPI, rounded half away from zero.
+px() { echo $(( ($1 * dpi * 2 + 96) / 192 )); }
 fail() {
   echo "FAIL: $*" >&2
   [[ -n ${FAIL_SHOT:-} ]] && import -window root "$FAIL_SHOT"
@@ -49,12 +54,12 @@ bash "$here/../scripts/wine_run.sh" "$build/tobelin.exe" &
 program=$!
 until_within 60 viewable Tobelin || fail "no window titled Tobelin"
 geometry=$(xwininfo -name Tobelin)
-grep -q "Width: 600" <<<"$geometry" && grep -q "Height: 700" <<<"$geometry" ||
-  fail "inner size is not 600x700: $geometry"
+grep -q "Width: $(px 600)\$" <<<"$geometry" && grep -q "Height: $(px 700)\$" <<<"$geometry" ||
+  fail "inner size is not $(px 600)x$(px 700) at $dpi dpi: $geometry"
 left=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
 top=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
-# Places in the window, as laid out at 600x700.
-at() { echo $((left + $1)) $((top + $2)); }
+# Places in the window, as laid out at 600x700, scaled to the DPI.
+at() { echo $((left + $(px "$1"))) $((top + $(px "$2"))); }
 click() { read -r x y < <(at "$1" "$2"); xdotool mousemove "$x" "$y" click 1; }
 # Presses "処理実行" until the box titled $1 is up, then answers it. Just
 # after a dialog has gone, Wine may spend the first click on activating
@@ -81,9 +86,30 @@ drag() {  # X Y FILE...: a real drag of the files from a second program
   source_pid=""
 }
 
+close_program() {
+  # Closing the window (Alt+F4, which Wine turns into WM_CLOSE) ends the program.
+  focus_window Tobelin
+  xdotool key alt+F4
+  until_within 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
+  program=""
+}
+
 # Onto the label: nothing. Onto the list: three files, in this order.
 drag 196 20 "$photos/label.txt"
 drag 296 222 "$photos/写真 ONE.JPG" "$photos/notes b.txt" "$work/plain/{braces}.txt"
+
+# At another DPI, the dropped files are run with the default settings: the
+# entries' places there follow the fonts, not the design.
+if (( dpi != 96 )); then
+  run_until_box 完了 || fail "no completion box at $dpi dpi"
+  out=$(ls -d "$photos"/Processed_* | head -1)
+  [[ -d $out && -f $out/写真-one.jpg && -f $out/notes-b.txt && -f $out/{braces}.txt ]] ||
+    fail "outputs at $dpi dpi: $(ls "$out")"
+  [[ $(vipsheader -f width "$out/写真-one.jpg") == 1200 ]] || fail "the photo changed its width"
+  close_program
+  echo "at $dpi dpi the window was $(px 600)x$(px 700), took a drop and ran"
+  exit 0
+fi
 
 # Numbered names show the order; then "処理実行".
 click 291 454
@@ -133,9 +159,5 @@ second=$(ls -d "$photos"/Processed_* | grep -v "^$out\$" | head -1)
 [[ -n $second ]] || second=$out
 [[ -f $second/notes-b.txt && -f $second/写真-one.jpg ]] || fail "the chosen files were not written: $(ls "$second")"
 
-# Closing the window (Alt+F4, which Wine turns into WM_CLOSE) ends the program.
-focus_window Tobelin
-xdotool key alt+F4
-until_within 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
-program=""
+close_program
 echo "the window took drops, ran, reset, and took two files from the dialog"

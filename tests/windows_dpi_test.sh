@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The Windows window at one system DPI under Wine: its layout tests, then a
+# drop and a run through the real window. The DPI is the prefix's
+# LogPixels, as Windows' display scale sets it; it goes back to 96 at the
+# end. Needs DISPLAY and WINEPREFIX (scripts/test_windows.sh), and the
+# prefix to itself (RUN_SERIAL).
+#   windows_dpi_test.sh DPI BUILD_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dpi=$1
+build=$2
+wine=$here/../scripts/wine_run.sh
+
+set_dpi() {
+  bash "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+}
+set_dpi "$dpi"
+trap 'set_dpi 96' EXIT
+
+TOBELIN_TEST_DPI=$dpi bash "$wine" "$build/window_layout_tests.exe" --gtest_filter="Geometry.*"
+if (( dpi != 96 )); then
+  bash "$here/windows_window_test.sh" "$build" "$dpi"
+fi
