@@ -25,6 +25,18 @@ grep -q "libvips-cpp\.so\.8\.18\.[0-9]* => $(dirname "$images")/libvips-cpp" <<<
 if grep -Eq 'libvips\.so|libvips-cpp\.so\.42|libglib|libMagick' <<<"$libraries"; then
   echo "the image library loads a system libvips, glib or ImageMagick" >&2; exit 1
 fi
+# The licences: the notices name every shared library in the package and
+# none that it lacks; the copyright file is machine-readable and names the
+# libvips that ships.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"; DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q tobelin >/dev/null' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+docs=$unpacked/usr/share/doc/tobelin
+bash scripts/check_notices.sh "$docs/THIRD-PARTY-NOTICES.txt" "$unpacked"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$docs/copyright"
+vips_files=$(sed -n 's/^Files: \(.*libvips-cpp.*\)/\1/p' "$docs/copyright")
+[[ -n $vips_files && -f $unpacked/$vips_files ]] || {
+  echo "the copyright file does not name the shipped libvips: $vips_files" >&2; exit 1; }
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   /usr/bin/tobelin & program=$!
   for _ in $(seq 100); do

@@ -9,7 +9,8 @@ version=$(sed -n 's/^project(tobelin VERSION \([0-9.]*\).*/\1/p' ../CMakeLists.t
 stage=stage
 rm -rf "$stage"
 mkdir -p "$stage/Tobelin/lib"
-cp tobelin.exe tobelin_images.dll libvips-42.dll tcl86.dll tk86.dll zlib1.dll "$stage/Tobelin/"
+cp tobelin.exe tobelin_images.dll libvips-42.dll tcl86.dll tk86.dll zlib1.dll \
+  THIRD-PARTY-NOTICES.txt "$stage/Tobelin/"
 x86_64-w64-mingw32-strip "$stage/Tobelin/tobelin.exe" "$stage/Tobelin/tobelin_images.dll"
 # Tcl's and Tk's scripts, without what the program never uses (demos,
 # sample images, time zones).

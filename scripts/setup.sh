@@ -12,6 +12,9 @@ packages=(
   libicu-dev tcl-dev tk-dev tk8.6 tkdnd fonts-ipafont-gothic
 )
 command -v npm >/dev/null || packages+=(npm)
+# The Debian packages of the libraries inside libvips, whose copyright
+# files the notices that ship with the program are made from.
+mapfile -t -O "${#packages[@]}" packages < <(bash "$(dirname "$0")/third_party_notices.sh" --packages)
 if [[ "${1:-}" != "--run" ]]; then
   # ImageMagick and libvips's command line tools make test pictures
   # (BMP variants, tiny JPEGs); the program never links either.
@@ -28,7 +31,7 @@ if [[ "${1:-}" == "--windows" ]]; then
   # The cross compiler with posix threads only: its -win32 twin has no
   # std::mutex and would take over the x86_64-w64-mingw32-g++ alternative.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64 wine64 wine nsis
-    dpkg-dev openssl xvfb xauth xdotool x11-utils imagemagick libvips-tools zip tk8.6 tkdnd)
+    dpkg-dev openssl xvfb xauth xdotool x11-utils imagemagick libvips-tools zip unzip tk8.6 tkdnd)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev libvips-tools imagemagick)

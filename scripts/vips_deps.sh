@@ -7,7 +7,8 @@
 #   lib/       linux: libvips-cpp.so.<vips>; windows: the import library
 #   bin/       windows: the DLLs
 #   cplusplus/ windows: the C++ API's sources, compiled into the image library
-#   versions.json, README.md: what is inside, and under which licences
+#   versions.json, README.md, package.json: what is inside, under which
+#              licences, and the package's own name and version
 #   bash scripts/vips_deps.sh linux|windows
 #
 # To move the pin: set the package version and the three integrities below
@@ -23,7 +24,7 @@ declare -A integrity=(
   [win32-x64]='sha512-+fifUVFjUSDG0J9GU4oGHVy2XkzPQr4ho0IyWGqn9UVwi087zMjiq8vknVjg09cybjgrVWsFsajUJCe4Wmf0hA=='
   [dev]='sha512-syHhSsbBWUnxSew+Cj2455Dwlp4FbaT+POspRb8KEfqRitbfzDU+Dc08tKDXjhqQNGriQeOq0MNifFydHj8XCA=='
 )
-recipe=1   # bump when the folder's layout changes
+recipe=2   # bump when the folder's layout changes
 
 case "${1:-}" in
   linux) package=linux-x64 ;;
@@ -58,7 +59,7 @@ unpack dev "$work/d"
 
 cp -r "$work"/d/package/include/. "$out/include/"
 cp -r "$work"/p/package/lib/glib-2.0/include/. "$out/include/glib-2.0/"
-cp "$work/p/package/versions.json" "$work/p/package/README.md" "$out/"
+cp "$work/p/package/versions.json" "$work/p/package/README.md" "$work/p/package/package.json" "$out/"
 if [[ $package == linux-x64 ]]; then
   cp "$work/p/package/lib/$vips_so" "$out/lib/"
 else

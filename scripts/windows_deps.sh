@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 tcl_version=8.6.13+dfsg-2
 tk_version=8.6.13-2
 icu_version=72.1-3+deb12u1
-recipe=1   # bump when the way the dependencies are built changes
+recipe=2   # bump when the way the dependencies are built changes
 
 key="tcl${tcl_version}-tk${tk_version}-icu${icu_version}-r${recipe}"
 cache_root=${TOBELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tobelin}
@@ -43,6 +43,26 @@ remove_src_list
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && for dsc in tcl8.6_*.dsc tk8.6_*.dsc; do dpkg-source --skip-patches -x "$dsc" >&2; done \
   && dpkg-source -x icu_*.dsc >&2)
+
+# Their licences and versions, for the notices that ship with the program;
+# zlib1.dll is the one that Tcl's source carries.
+tcl_src=$(echo "$work"/tcl8.6-*/)
+tk_src=$(echo "$work"/tk8.6-*/)
+icu_root=$(echo "$work"/icu-*/)
+mkdir -p "$out/licenses"
+cp "$tcl_src/license.terms" "$out/licenses/tcl.license.terms"
+cp "$tcl_src/debian/copyright" "$out/licenses/tcl.copyright"
+cp "$tk_src/license.terms" "$out/licenses/tk.license.terms"
+cp "$tk_src/debian/copyright" "$out/licenses/tk.copyright"
+cp "$(find "$icu_root" -maxdepth 2 -name LICENSE | sort | head -n 1)" "$out/licenses/icu.LICENSE"
+cp "$icu_root/debian/copyright" "$out/licenses/icu.copyright"
+cp "$tcl_src/compat/zlib/README" "$out/licenses/zlib.README"
+{
+  echo "tcl ${tcl_version%%+*}"
+  echo "tk ${tk_version%%-*}"
+  echo "icu ${icu_version%%-*}"
+  echo "zlib $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$tcl_src/compat/zlib/zlib.h")"
+} > "$out/licenses/versions"
 
 # Tcl and Tk, with threads, installed into the cache.
 (mkdir "$work/b-tcl" && cd "$work/b-tcl" \

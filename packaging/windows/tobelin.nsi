@@ -71,6 +71,8 @@ Section "Tobelin"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The Tobelin developers"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tobelin.exe"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  ; The licences of what is bundled, offered by the entry's support links.
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Readme" "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallMode" "$MultiUser.InstallMode"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'

@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# Writes the THIRD-PARTY-NOTICES.txt of one download: which of its files
+# hold others' code, each library in them with its version and licence,
+# where the sources of the LGPL parts are, and the licence texts. All of it
+# comes from files that travel with what is bundled: the libvips package's
+# package.json, versions.json and licensing table; the copyright files of
+# Debian's packages of the same libraries; the licence files of the Tcl, Tk
+# and ICU sources that the Windows dependencies are built from (their
+# cache's licenses/); and mingw-w64's and NSIS's copyright files.
+#   third_party_notices.sh linux VIPS_DIR OUT
+#   third_party_notices.sh windows VIPS_DIR DEPS_DIR OUT
+#   third_party_notices.sh --packages     the Debian packages it reads from
+set -euo pipefail
+source "$(dirname "$0")/vips_package_info.sh"
+
+# The libraries of the libvips package's licensing table, and the Debian
+# package whose copyright file holds the same library's licence and notices
+# (mozjpeg's licence file is libjpeg-turbo's; zlib-ng keeps zlib's licence;
+# libnsgif is part of libvips's sources).
+declare -A debian_package=(
+  [aom]=libaom3 [cairo]=libcairo2 [cgif]=libcgif0 [expat]=libexpat1
+  [fontconfig]=libfontconfig1 [freetype]=libfreetype6 [fribidi]=libfribidi0
+  [glib]=libglib2.0-0 [harfbuzz]=libharfbuzz0b [highway]=libhwy1 [lcms]=liblcms2-2
+  [libarchive]=libarchive13 [libexif]=libexif12 [libffi]=libffi8 [libheif]=libheif1
+  [libimagequant]=libimagequant0 [libnsgif]=libvips42 [libpng]=libpng16-16
+  [librsvg]=librsvg2-2 [libtiff]=libtiff6 [libvips]=libvips42 [libwebp]=libwebp7
+  [libxml2]=libxml2 [mozjpeg]=libjpeg62-turbo [pango]=libpango-1.0-0
+  [pixman]=libpixman-1-0 [zlib-ng]=zlib1g
+)
+# Where the LGPL libraries publish their sources.
+declare -A source_home=(
+  [libvips]=https://github.com/libvips/libvips [glib]=https://gitlab.gnome.org/GNOME/glib
+  [pango]=https://gitlab.gnome.org/GNOME/pango [librsvg]=https://gitlab.gnome.org/GNOME/librsvg
+  [fribidi]=https://github.com/fribidi/fribidi [libexif]=https://github.com/libexif/libexif
+  [libheif]=https://github.com/strukturag/libheif [proxy-libintl]=https://github.com/frida/proxy-libintl
+)
+# The MIT licence as Debian writes it, for a library no Debian package has.
+mit_text_package=libcgif0
+windows_packages=(mingw-w64-common gcc-mingw-w64-base nsis)
+
+if [[ ${1:-} == --packages ]]; then
+  printf '%s\n' "${debian_package[@]}" "$mit_text_package" | sort -u
+  exit 0
+fi
+platform=$1
+vips=$2
+if [[ $platform == windows ]]; then
+  deps=$3
+  out=$4
+else
+  out=$3
+fi
+
+rule() { printf '%s\n' "==============================================================================="; }
+thin() { printf '%s\n' "-------------------------------------------------------------------------------"; }
+copyright_of() { echo "/usr/share/doc/$1/copyright"; }
+debian_version() { dpkg-query -W -f='${Version}' "$1"; }
+# A library's version in versions.json: under its own name, or without "lib".
+vips_version() {
+  local name=$1 key
+  for key in "$name" "${name#lib}"; do
+    local v
+    v=$(sed -n "s/^ *\"$key\": \"\\(.*\\)\",\\?\$/\\1/p" "$vips/versions.json")
+    [[ -n $v ]] && { echo "$v"; return; }
+  done
+  case $name in
+    libultrahdr) sed -n 's/^ *"uhdr": "\(.*\)",\?$/\1/p' "$vips/versions.json" ;;
+    libnsgif) echo "(in libvips)" ;;
+    *) echo "(not given)" ;;
+  esac
+}
+
+vips_package=$(vips_package_field "$vips" name)
+vips_package_version=$(vips_package_field "$vips" version)
+vips_version_text=$(vips_version vips)
+referred_licences=()
+refer() {  # remembers the texts under /usr/share/common-licenses a file names
+  local name
+  while read -r name; do
+    [[ -n $name && -f /usr/share/common-licenses/$name ]] && referred_licences+=("$name")
+  done < <(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "$1" | sed 's|.*/||' | sort -u)
+}
+
+{
+  echo "Third-party notices for Tobelin ($platform)"
+  echo
+  echo "Tobelin's own code is by the Tobelin developers. The files of this download"
+  echo "listed below also hold, or are, other people's software, used under the"
+  echo "licences named here. The licence texts and copyright notices follow, each as"
+  echo "the library's own package carries it."
+  echo
+  rule
+  echo "Files"
+  rule
+  if [[ $platform == windows ]]; then
+    echo "File: tobelin.exe          Tobelin, with ICU $(sed -n 's/^icu //p' "$deps/licenses/versions") and the mingw-w64 runtime"
+    echo "                           (GCC's libstdc++ and libgcc, winpthreads) linked in"
+    echo "File: tobelin_images.dll   Tobelin's image code, with libvips's C++ interface"
+    echo "                           ($vips_version_text) and the mingw-w64 runtime linked in"
+    echo "File: libvips-42.dll       libvips $vips_version_text and the libraries built into it"
+    echo "File: tcl86.dll            Tcl $(sed -n 's/^tcl //p' "$deps/licenses/versions"); its scripts in lib\\tcl8 and lib\\tcl8.6"
+    echo "File: tk86.dll             Tk $(sed -n 's/^tk //p' "$deps/licenses/versions"); its scripts in lib\\tk8.6"
+    echo "File: zlib1.dll            zlib $(sed -n 's/^zlib //p' "$deps/licenses/versions"), as Tcl's sources carry it"
+    echo "The installer and uninstall.exe are made with NSIS $(debian_version nsis | sed 's/-.*//')."
+  else
+    echo "File: libtobelin_images.so Tobelin's image code"
+    echo "File: $(vips_so_name "$vips")   libvips $vips_version_text and the libraries built into it"
+    echo "Tcl/Tk, tkdnd, ICU and the C and C++ runtimes come from Debian's own packages,"
+    echo "each with its copyright file in /usr/share/doc."
+  fi
+  echo
+
+  rule
+  echo "libvips $vips_version_text and the libraries built into it"
+  rule
+  echo "From the npm package $vips_package $vips_package_version"
+  echo "(https://www.npmjs.com/package/$vips_package), built by"
+  echo "https://github.com/lovell/sharp-libvips. Versions as its versions.json gives"
+  echo "them; licences as its licensing table names them."
+  echo
+  printf '  %-16s %-12s %s\n' Library Version Licence
+  lgpl=()
+  while IFS='|' read -r name licence; do
+    printf '  %-16s %-12s %s\n' "$name" "$(vips_version "$name")" "$licence"
+    [[ $licence == LGPL* ]] && lgpl+=("$name")
+  done < <(vips_licence_rows "$vips")
+  echo
+  echo "The libraries under the LGPL are used under version 3 of the GNU Lesser"
+  echo "General Public License, through the \"any later version\" clause of the LGPL"
+  echo "2 or 2.1. Their sources, at the versions above, are published by their"
+  echo "projects:"
+  for name in "${lgpl[@]}"; do
+    printf '  %-16s %s\n' "$name" "${source_home[$name]:-from its project}"
+  done
+  echo "and the recipe that builds them into one library is at"
+  echo "https://github.com/lovell/sharp-libvips (tag v$vips_package_version)."
+  if [[ $platform == windows ]]; then
+    echo "libvips-42.dll is a file of its own, loaded by tobelin_images.dll: you may"
+    echo "replace it with your own build of libvips $(echo "$vips_version_text" | cut -d. -f1,2) with the same interface."
+    echo "libvips's C++ interface is compiled into tobelin_images.dll from the"
+    echo "cplusplus/ folder of the same libvips sources."
+  else
+    echo "$(vips_so_name "$vips") is a file of its own, loaded by libtobelin_images.so"
+    echo "from the same folder: you may replace it with your own build of libvips"
+    echo "$(echo "$vips_version_text" | cut -d. -f1,2) with the same interface."
+  fi
+  echo
+  while IFS='|' read -r name licence; do
+    thin
+    echo "$name $(vips_version "$name"): $licence"
+    thin
+    package=${debian_package[$name]:-}
+    if [[ -n $package ]]; then
+      echo "Licence and notices as Debian's package $package $(debian_version "$package") carries them:"
+      echo
+      cat "$(copyright_of "$package")"
+      refer "$(copyright_of "$package")"
+    elif [[ $licence == LGPL* ]]; then
+      echo "The GNU Lesser General Public License, version 3: its text is at the end."
+      referred_licences+=(LGPL-3 GPL-3)
+    elif [[ $licence == MIT* ]]; then
+      echo "Copyright: the $name authors. The MIT License, as Debian writes it:"
+      echo
+      sed -n '/^License: MIT$/,/^$/p' "$(copyright_of "$mit_text_package")"
+    else
+      echo "Licence: $licence."
+    fi
+    echo
+  done < <(vips_licence_rows "$vips")
+  referred_licences+=(LGPL-3 GPL-3)
+
+  if [[ $platform == windows ]]; then
+    for part in tcl tk; do
+      title=$(echo "$part" | sed 's/tcl/Tcl/; s/tk/Tk/')
+      rule
+      echo "$title $(sed -n "s/^$part //p" "$deps/licenses/versions"): the Tcl/Tk licence (BSD-style)"
+      rule
+      echo "Built from Debian's source package; its licence file, then Debian's copyright file:"
+      echo
+      cat "$deps/licenses/$part.license.terms"
+      echo
+      cat "$deps/licenses/$part.copyright"
+      refer "$deps/licenses/$part.copyright"
+      echo
+    done
+    rule
+    echo "ICU $(sed -n 's/^icu //p' "$deps/licenses/versions"): the Unicode licence (and the licences of the parts ICU holds)"
+    rule
+    echo "Built from Debian's source package; ICU's LICENSE, then Debian's copyright file:"
+    echo
+    cat "$deps/licenses/icu.LICENSE"
+    echo
+    cat "$deps/licenses/icu.copyright"
+    refer "$deps/licenses/icu.copyright"
+    echo
+    rule
+    echo "zlib $(sed -n 's/^zlib //p' "$deps/licenses/versions"): the zlib licence"
+    rule
+    echo "zlib1.dll as Tcl's sources carry it; zlib's README, which holds its licence:"
+    echo
+    cat "$deps/licenses/zlib.README"
+    echo
+    rule
+    echo "The mingw-w64 runtime and winpthreads (Zope Public License, MIT and others)"
+    echo "and GCC's runtime libraries (GPL 3 with the GCC Runtime Library Exception)"
+    rule
+    for package in "${windows_packages[@]}"; do
+      echo "As Debian's package $package $(debian_version "$package") carries them:"
+      echo
+      cat "$(copyright_of "$package")"
+      refer "$(copyright_of "$package")"
+      echo
+    done
+  fi
+
+  rule
+  echo "Licence texts referred to above (Debian keeps them in /usr/share/common-licenses)"
+  rule
+  for name in $(printf '%s\n' "${referred_licences[@]}" | sort -u); do
+    thin
+    echo "$name"
+    thin
+    cat "/usr/share/common-licenses/$name"
+    echo
+  done
+} > "$out.tmp"
+mv "$out.tmp" "$out"
