@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Checks a download's THIRD-PARTY-NOTICES.txt against what the download
-# holds: every DLL and shared library in it has its "File:" line, and every
-# file that a "File:" line names is there.
+# holds: every DLL and shared library in it has its "File:" line in the
+# notices' list of files (their first section, up to its first blank line),
+# and every file that the list names is there.
 #   check_notices.sh NOTICES FOLDER
 set -euo pipefail
 notices=$1
 folder=$2
 [[ -s $notices ]] || { echo "no notices at $notices" >&2; exit 1; }
-named=$(sed -n 's/^File: \([^ ]*\).*/\1/p' "$notices" | sort)
+named=$(awk '/^Files$/ && !seen { inside = 1; seen = 1; next }
+             inside && /^$/ { exit }
+             inside && /^File: / { print $2 }' "$notices" | sort)
 shipped=$(find "$folder" -type f \( -iname '*.dll' -o -name '*.so' -o -name '*.so.*' \) -printf '%f\n' | sort)
 status=0
 for file in $shipped; do

@@ -1,17 +1,52 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the window under Xvfb: docs/window.png.
+# Takes the README's pictures of the window, at 100% and at 150% display
+# scale (96 and 144 dpi):
+#   linux:   docs/window.png, docs/window-150.png (Xvfb at that resolution)
+#   windows: docs/window-windows.png, docs/window-windows-150.png (Wine's
+#            system DPI; needs build-windows/, scripts/test_windows.sh)
+#   bash scripts/screenshot.sh [linux|windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh --bench   # ImageMagick's import takes the picture
-bash scripts/build.sh
+platform=${1:-linux}
+bash scripts/setup.sh --bench   # ImageMagick's import takes the pictures
 mkdir -p docs
-xvfb-run -a -s "-screen 0 800x760x24" bash -c '
-  build/tobelin & program=$!
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^Tobelin$" >/dev/null && break
-    sleep 0.1
+source tests/window_wait.sh
+
+# The window's client area, once it has drawn itself.
+shoot() {  # FILE
+  until_within 60 viewable Tobelin || { echo "no window" >&2; exit 1; }
+  sleep 1
+  local id
+  id=$(LC_ALL=C.UTF-8 xwininfo -name Tobelin | sed -n 's/.*Window id: \(0x[0-9a-fA-F]*\).*/\1/p')
+  import -window "$id" "$1"
+  echo "$1: $(identify -format '%wx%h' "$1")"
+}
+
+if [[ $platform == linux ]]; then
+  bash scripts/build.sh
+  for shot in "96 window" "144 window-150"; do
+    read -r dpi name <<<"$shot"
+    display=:$((100 + RANDOM % 800))
+    Xvfb "$display" -screen 0 1280x1100x24 -dpi "$dpi" -nolisten tcp >/dev/null 2>&1 & server=$!
+    export DISPLAY=$display
+    until_within 10 xdpyinfo >/dev/null 2>&1
+    build/tobelin & program=$!
+    shoot "docs/$name.png"
+    kill "$program" "$server"
   done
-  sleep 0.5
-  import -window root -crop 600x700+0+0 +repage docs/window.png
-  kill $program'
-echo "docs/window.png"
+else
+  deps=$(bash scripts/windows_deps.sh | tail -n 1)
+  source scripts/wine_display.sh
+  wine=scripts/wine_run.sh
+  trap 'bash "$wine" reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null; stop_wine_display' EXIT
+  [[ -f $WINEPREFIX/system.reg ]] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+  cp "$deps/wine-test/bcryptprimitives.dll" "$WINEPREFIX/drive_c/windows/system32/"
+  for shot in "96 window-windows" "144 window-windows-150"; do
+    read -r dpi name <<<"$shot"
+    bash "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+    bash "$wine" build-windows/tobelin.exe & program=$!
+    shoot "docs/$name.png"
+    kill "$program"
+    until_within 20 gone Tobelin
+  done
+fi
