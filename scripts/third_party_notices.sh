@@ -36,7 +36,6 @@ declare -A source_home=(
 )
 # The MIT licence as Debian writes it, for a library no Debian package has.
 mit_text_package=libcgif0
-windows_packages=(mingw-w64-common gcc-mingw-w64-base nsis)
 
 if [[ ${1:-} == --packages ]]; then
   printf '%s\n' "${debian_package[@]}" "$mit_text_package" | sort -u
@@ -200,11 +199,15 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     echo
     cat "$deps/licenses/zlib.README"
     echo
-    rule
-    echo "The mingw-w64 runtime and winpthreads (Zope Public License, MIT and others)"
-    echo "and GCC's runtime libraries (GPL 3 with the GCC Runtime Library Exception)"
-    rule
-    for package in "${windows_packages[@]}"; do
+    # The runtime linked into the program and its DLLs, and the installer's
+    # own code.
+    for part in "mingw-w64-common|The mingw-w64 runtime and winpthreads (Zope Public License, MIT and others)" \
+                "gcc-mingw-w64-base|GCC's runtime libraries (GPL 3 with the GCC Runtime Library Exception)" \
+                "nsis|NSIS, in the installer and uninstall.exe (zlib/libpng licence and others)"; do
+      package=${part%%|*}
+      rule
+      echo "${part#*|}"
+      rule
       echo "As Debian's package $package $(debian_version "$package") carries them:"
       echo
       cat "$(copyright_of "$package")"
