@@ -19,8 +19,6 @@ public:
     // Tk's two-sided padding ("before after"), each side scaled.
     std::string px(int before, int after) const;
 
-    double factor() const { return factor_; }
-
 private:
     double factor_;
 };

@@ -56,9 +56,8 @@ copyright_of() { echo "/usr/share/doc/$1/copyright"; }
 debian_version() { dpkg-query -W -f='${Version}' "$1"; }
 # A library's version in versions.json: under its own name, or without "lib".
 vips_version() {
-  local name=$1 key
+  local name=$1 key v
   for key in "$name" "${name#lib}"; do
-    local v
     v=$(sed -n "s/^ *\"$key\": \"\\(.*\\)\",\\?\$/\\1/p" "$vips/versions.json")
     [[ -n $v ]] && { echo "$v"; return; }
   done
