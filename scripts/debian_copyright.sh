@@ -55,7 +55,7 @@ expression=$(printf '%s\n' "${names[@]}" | paste -sd'&' | sed 's/&/ and /g')
   echo "Copyright: John Cupitt and the libvips contributors, and the authors of the"
   echo " libraries built into it, as THIRD-PARTY-NOTICES.txt gives them"
   echo "License: $expression"
-  echo "Comment: libvips $(sed -n 's/^ *"vips": "\(.*\)",\?$/\1/p' "$vips/versions.json") from the npm package $(vips_package_field "$vips" name) $(vips_package_field "$vips" version),"
+  echo "Comment: libvips $(vips_library_version "$vips" vips) from the npm package $(vips_package_field "$vips" name) $(vips_package_field "$vips" version),"
   echo " built by https://github.com/lovell/sharp-libvips; the libraries in it and"
   echo " their licences:"
   printf '%s\n' "${comments[@]}"

@@ -35,16 +35,12 @@ if [[ $platform == linux ]]; then
     kill "$program" "$server"
   done
 else
-  deps=$(bash scripts/windows_deps.sh | tail -n 1)
   source scripts/wine_display.sh
-  wine=scripts/wine_run.sh
-  trap 'bash "$wine" reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null; stop_wine_display' EXIT
-  [[ -f $WINEPREFIX/system.reg ]] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-  cp "$deps/wine-test/bcryptprimitives.dll" "$WINEPREFIX/drive_c/windows/system32/"
+  trap 'bash scripts/wine_dpi.sh 96; stop_wine_display' EXIT
   for shot in "96 window-windows" "144 window-windows-150"; do
     read -r dpi name <<<"$shot"
-    bash "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-    bash "$wine" build-windows/tobelin.exe & program=$!
+    bash scripts/wine_dpi.sh "$dpi"
+    bash scripts/wine_run.sh build-windows/tobelin.exe & program=$!
     shoot "docs/$name.png"
     kill "$program"
     until_within 20 gone Tobelin

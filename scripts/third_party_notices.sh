@@ -54,23 +54,13 @@ rule() { printf '%s\n' "========================================================
 thin() { printf '%s\n' "-------------------------------------------------------------------------------"; }
 copyright_of() { echo "/usr/share/doc/$1/copyright"; }
 debian_version() { dpkg-query -W -f='${Version}' "$1"; }
-# A library's version in versions.json: under its own name, or without "lib".
-vips_version() {
-  local name=$1 key v
-  for key in "$name" "${name#lib}"; do
-    v=$(sed -n "s/^ *\"$key\": \"\\(.*\\)\",\\?\$/\\1/p" "$vips/versions.json")
-    [[ -n $v ]] && { echo "$v"; return; }
-  done
-  case $name in
-    libultrahdr) sed -n 's/^ *"uhdr": "\(.*\)",\?$/\1/p' "$vips/versions.json" ;;
-    libnsgif) echo "(in libvips)" ;;
-    *) echo "(not given)" ;;
-  esac
-}
+# A version of what the Windows dependencies are built from.
+dep_version() { sed -n "s/^$1 //p" "$deps/licenses/versions"; }
 
 vips_package=$(vips_package_field "$vips" name)
 vips_package_version=$(vips_package_field "$vips" version)
-vips_version_text=$(vips_version vips)
+vips_version_text=$(vips_library_version "$vips" vips)
+vips_series=${vips_version_text%.*}   # 8.18, whose builds share the interface
 referred_licences=()
 refer() {  # remembers the texts under /usr/share/common-licenses a file names
   local name
@@ -91,14 +81,14 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
   echo "Files"
   rule
   if [[ $platform == windows ]]; then
-    echo "File: tobelin.exe          Tobelin, with ICU $(sed -n 's/^icu //p' "$deps/licenses/versions") and the mingw-w64 runtime"
+    echo "File: tobelin.exe          Tobelin, with ICU $(dep_version icu) and the mingw-w64 runtime"
     echo "                           (GCC's libstdc++ and libgcc, winpthreads) linked in"
     echo "File: tobelin_images.dll   Tobelin's image code, with libvips's C++ interface"
     echo "                           ($vips_version_text) and the mingw-w64 runtime linked in"
     echo "File: libvips-42.dll       libvips $vips_version_text and the libraries built into it"
-    echo "File: tcl86.dll            Tcl $(sed -n 's/^tcl //p' "$deps/licenses/versions"); its scripts in lib\\tcl8 and lib\\tcl8.6"
-    echo "File: tk86.dll             Tk $(sed -n 's/^tk //p' "$deps/licenses/versions"); its scripts in lib\\tk8.6"
-    echo "File: zlib1.dll            zlib $(sed -n 's/^zlib //p' "$deps/licenses/versions"), as Tcl's sources carry it"
+    echo "File: tcl86.dll            Tcl $(dep_version tcl); its scripts in lib\\tcl8 and lib\\tcl8.6"
+    echo "File: tk86.dll             Tk $(dep_version tk); its scripts in lib\\tk8.6"
+    echo "File: zlib1.dll            zlib $(dep_version zlib), as Tcl's sources carry it"
     echo "The installer and uninstall.exe are made with NSIS $(debian_version nsis | sed 's/-.*//')."
   else
     echo "File: libtobelin_images.so Tobelin's image code"
@@ -119,7 +109,7 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
   printf '  %-16s %-12s %s\n' Library Version Licence
   lgpl=()
   while IFS='|' read -r name licence; do
-    printf '  %-16s %-12s %s\n' "$name" "$(vips_version "$name")" "$licence"
+    printf '  %-16s %-12s %s\n' "$name" "$(vips_library_version "$vips" "$name")" "$licence"
     [[ $licence == LGPL* ]] && lgpl+=("$name")
   done < <(vips_licence_rows "$vips")
   echo
@@ -134,18 +124,18 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
   echo "https://github.com/lovell/sharp-libvips (tag v$vips_package_version)."
   if [[ $platform == windows ]]; then
     echo "libvips-42.dll is a file of its own, loaded by tobelin_images.dll: you may"
-    echo "replace it with your own build of libvips $(echo "$vips_version_text" | cut -d. -f1,2) with the same interface."
+    echo "replace it with your own build of libvips $vips_series with the same interface."
     echo "libvips's C++ interface is compiled into tobelin_images.dll from the"
     echo "cplusplus/ folder of the same libvips sources."
   else
     echo "$(vips_so_name "$vips") is a file of its own, loaded by libtobelin_images.so"
     echo "from the same folder: you may replace it with your own build of libvips"
-    echo "$(echo "$vips_version_text" | cut -d. -f1,2) with the same interface."
+    echo "$vips_series with the same interface."
   fi
   echo
   while IFS='|' read -r name licence; do
     thin
-    echo "$name $(vips_version "$name"): $licence"
+    echo "$name $(vips_library_version "$vips" "$name"): $licence"
     thin
     package=${debian_package[$name]:-}
     if [[ -n $package ]]; then
@@ -155,7 +145,6 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
       refer "$(copyright_of "$package")"
     elif [[ $licence == LGPL* ]]; then
       echo "The GNU Lesser General Public License, version 3: its text is at the end."
-      referred_licences+=(LGPL-3 GPL-3)
     elif [[ $licence == MIT* ]]; then
       echo "Copyright: the $name authors. The MIT License, as Debian writes it:"
       echo
@@ -165,13 +154,13 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     fi
     echo
   done < <(vips_licence_rows "$vips")
-  referred_licences+=(LGPL-3 GPL-3)
+  referred_licences+=(LGPL-3 GPL-3)   # the LGPL, and the GPL it builds on
 
   if [[ $platform == windows ]]; then
-    for part in tcl tk; do
-      title=$(echo "$part" | sed 's/tcl/Tcl/; s/tk/Tk/')
+    for part in "tcl Tcl" "tk Tk"; do
+      read -r part title <<<"$part"
       rule
-      echo "$title $(sed -n "s/^$part //p" "$deps/licenses/versions"): the Tcl/Tk licence (BSD-style)"
+      echo "$title $(dep_version "$part"): the Tcl/Tk licence (BSD-style)"
       rule
       echo "Built from Debian's source package; its licence file, then Debian's copyright file:"
       echo
@@ -182,7 +171,7 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
       echo
     done
     rule
-    echo "ICU $(sed -n 's/^icu //p' "$deps/licenses/versions"): the Unicode licence (and the licences of the parts ICU holds)"
+    echo "ICU $(dep_version icu): the Unicode licence (and the licences of the parts ICU holds)"
     rule
     echo "Built from Debian's source package; ICU's LICENSE, then Debian's copyright file:"
     echo
@@ -192,7 +181,7 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     refer "$deps/licenses/icu.copyright"
     echo
     rule
-    echo "zlib $(sed -n 's/^zlib //p' "$deps/licenses/versions"): the zlib licence"
+    echo "zlib $(dep_version zlib): the zlib licence"
     rule
     echo "zlib1.dll as Tcl's sources carry it; zlib's README, which holds its licence:"
     echo

@@ -9,15 +9,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dpi=$1
 build=$2
-wine=$here/../scripts/wine_run.sh
+scripts=$here/../scripts
 
-set_dpi() {
-  bash "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
-}
-set_dpi "$dpi"
-trap 'set_dpi 96' EXIT
+bash "$scripts/wine_dpi.sh" "$dpi"
+trap 'bash "$scripts/wine_dpi.sh" 96' EXIT
 
-TOBELIN_TEST_DPI=$dpi bash "$wine" "$build/window_layout_tests.exe" --gtest_filter="Geometry.*"
+TOBELIN_TEST_DPI=$dpi bash "$scripts/wine_run.sh" "$build/window_layout_tests.exe" --gtest_filter="Geometry.*"
 if (( dpi != 96 )); then
   bash "$here/windows_window_test.sh" "$build" "$dpi"
 fi
