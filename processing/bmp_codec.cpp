@@ -34,8 +34,10 @@ EncodedBytes encode_bmp(const vips::VImage& image)
         void operator()(void* p) const { g_free(p); }
     };
     const std::unique_ptr<void, Free> pixels(rgb.write_to_memory(&size));
-    return EncodedBytes{{write_bmp(static_cast<uint32_t>(rgb.width()), static_cast<uint32_t>(rgb.height()),
-                                   rgb.bands(), static_cast<const uint8_t*>(pixels.get()))}};
+    EncodedBytes bytes;
+    bytes.pieces.push_back(write_bmp(static_cast<uint32_t>(rgb.width()), static_cast<uint32_t>(rgb.height()),
+                                     rgb.bands(), static_cast<const uint8_t*>(pixels.get())));
+    return bytes;
 }
 
 }  // namespace tobelin

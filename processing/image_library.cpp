@@ -36,6 +36,8 @@ Rewritten rewrite_to_memory(const std::string& path, const RewriteSettings& sett
     Rewritten result;
     try {
         result.bytes = rewrite_image_file(path, settings);
+    } catch (const JobDeferred&) {
+        result.deferred = true;
     } catch (...) {
         result.failure = describe_current_exception();
     }
@@ -45,6 +47,11 @@ Rewritten rewrite_to_memory(const std::string& path, const RewriteSettings& sett
 void end_image_thread()
 {
     image_functions().end_thread();
+}
+
+void limit_image_memory(uint64_t bytes)
+{
+    image_functions().limit_memory(bytes);
 }
 
 }  // namespace tobelin

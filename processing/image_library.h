@@ -3,6 +3,9 @@
 // the window, and a run of plain copies, start without waiting for it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +25,9 @@ public:
 // grows.
 struct EncodedBytes {
     std::vector<std::string> pieces;
+    // The output's share of the image memory budget, given back when the
+    // bytes go: other jobs wait while they are held.
+    std::shared_ptr<void> reservation;
 
     size_t size() const
     {
@@ -50,6 +56,17 @@ struct RewriteSettings {
     // Threads that compute this image's pixels: one, unless fewer images
     // are left than cores and the others would idle.
     int threads = 1;
+    // For a job ahead of its turn, whose output would wait in memory: asked,
+    // once the header tells it, for room for at most this many bytes of
+    // output; when it answers no, the job is deferred (JobDeferred) before
+    // anything is decoded.
+    std::function<bool(uint64_t output_bytes)> claim_output_room = {};
+};
+
+// A job ahead of its turn whose output would not fit beside what waits.
+class JobDeferred : public std::runtime_error {
+public:
+    JobDeferred() : std::runtime_error("deferred to its turn") {}
 };
 
 // Loads the image library and starts libvips, once per process; throws
@@ -65,6 +82,7 @@ EncodedBytes rewrite_image_file(const std::string& path, const RewriteSettings& 
 struct Rewritten {
     std::optional<EncodedBytes> bytes;  // set when the rewrite succeeded
     std::string failure;               // its description otherwise
+    bool deferred = false;             // JobDeferred: neither
 };
 
 // rewrite_image_file with every failure turned into its description.
@@ -73,11 +91,16 @@ Rewritten rewrite_to_memory(const std::string& path, const RewriteSettings& sett
 // Frees what libvips keeps for the calling thread, before the thread ends.
 void end_image_thread();
 
+// Gives image jobs a memory budget of `bytes` instead of the program's, for
+// measurements and tests; call it before any job starts.
+void limit_image_memory(uint64_t bytes);
+
 // What the library hands over when loaded.
 struct ImageFunctions {
     void (*start)();
     EncodedBytes (*rewrite_file)(const std::string& path, const RewriteSettings& settings);
     void (*end_thread)();
+    void (*limit_memory)(uint64_t bytes);
 };
 
 }  // namespace tobelin

@@ -35,7 +35,40 @@ vips::VOption* load_options(ImageFormat format, int shrink, bool all_frames = fa
     return options;
 }
 
+// The first warning since recording began, while a rewrite that runs alone
+// records them.
+struct WarningRecord {
+    std::mutex mutex;
+    bool recording = false;
+    std::string first;
+};
+WarningRecord warnings;
+
+void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
+{
+    // libvips's own "error in tile X x Y" says where a failure was seen,
+    // never what it was: the decoders' warnings do.
+    if (!message || std::string_view(message).starts_with("error in tile"))
+        return;
+    const std::lock_guard lock(warnings.mutex);
+    if (warnings.recording && warnings.first.empty())
+        warnings.first = message;
+}
+
 }  // namespace
+
+void record_image_warnings(bool on)
+{
+    const std::lock_guard lock(warnings.mutex);
+    warnings.recording = on;
+    warnings.first.clear();
+}
+
+std::string first_image_warning()
+{
+    const std::lock_guard lock(warnings.mutex);
+    return warnings.first;
+}
 
 void start_image_library(const char* program_name)
 {
@@ -53,8 +86,7 @@ void start_image_library(const char* program_name)
         vips_concurrency_set(1);
         // A failed image is reported once, in its console line; libvips's
         // own warnings ("error in tile ...") would repeat it many times.
-        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING,
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, keep_warning, nullptr);
         vips_operation_block_set("VipsForeignLoad", TRUE);
         for (const char* loader :
              {"VipsForeignLoadJpegSource", "VipsForeignLoadPngSource", "VipsForeignLoadWebpSource",
@@ -197,15 +229,6 @@ vips::VImage ImageFile::open(int shrink, bool all_frames) const
     case ImageFormat::bmp: break;
     }
     throw ImageError("No loader for this format");
-}
-
-EncodedBytes take_blob(VipsBlob* blob)
-{
-    size_t length = 0;
-    const void* data = vips_blob_get(blob, &length);
-    EncodedBytes bytes{{std::string(static_cast<const char*>(data), length)}};
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
 }
 
 void check_image_size(uint64_t width, uint64_t height)

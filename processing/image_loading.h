@@ -22,6 +22,11 @@ inline constexpr uint64_t kMaxImagePixels = 300'000'000;
 // but the six that the program needs.
 void start_image_library(const char* program_name = "tobelin");
 
+// While on, the first warning that libvips gives is kept (they are never
+// printed); turning it on forgets the last one.
+void record_image_warnings(bool on);
+std::string first_image_warning();
+
 // Identifies the format from the first bytes; throws ImageError otherwise.
 ImageFormat sniff_image_format(std::string_view bytes);
 
@@ -53,9 +58,6 @@ private:
     std::string path_;
     ImageFormat format_;
 };
-
-// The bytes of an encoder's blob, which this releases.
-EncodedBytes take_blob(VipsBlob* blob);
 
 // Throws ImageError when width x height exceeds kMaxImagePixels.
 void check_image_size(uint64_t width, uint64_t height);

@@ -69,14 +69,27 @@ EncodedBytes rewrite_one(const std::string& path, const RewriteSettings& setting
     return rewrite_image(file, settings, budget);
 }
 
-// The last line of libvips's error text: the failure that ended the rewrite.
-std::string last_line(std::string_view text)
+// The first line of libvips's error text: what went wrong first. A damaged
+// file may only fail once its pixels reach the encoder, which then adds
+// that it could not write.
+std::string first_line(std::string_view text)
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
-    size_t start = text.rfind('\n');
-    text = start == std::string_view::npos ? text : text.substr(start + 1);
-    return text.empty() ? "libvips failed without a reason" : std::string(text);
+    while (!text.empty() && (text.front() == '\n' || text.front() == ' '))
+        text.remove_prefix(1);
+    return std::string(text.substr(0, text.find('\n')));
+}
+
+// What a rewrite that failed alone says: libvips's first error, and the
+// first warning (often the decoder's word for the damage) when it differs.
+std::string failure_of(const vips::VError& error)
+{
+    std::string reason = first_line(error.what());
+    const std::string warning = first_line(first_image_warning());
+    if (reason.empty())
+        return warning.empty() ? "libvips failed without a reason" : warning;
+    if (!warning.empty() && reason.find(warning) == std::string::npos)
+        reason += " (" + warning + ")";
+    return reason;
 }
 
 EncodedBytes rewrite_file(const std::string& path, const RewriteSettings& settings)
@@ -99,14 +112,16 @@ EncodedBytes rewrite_file(const std::string& path, const RewriteSettings& settin
         ~Alone()
         {
             vips_error_clear();
+            record_image_warnings(false);
             turns.end_alone();
         }
     } alone;
     vips_error_clear();
+    record_image_warnings(true);
     try {
         return rewrite_one(path, settings);
     } catch (const vips::VError& e) {
-        throw ImageError(last_line(e.what()));
+        throw ImageError(failure_of(e));
     }
 }
 
@@ -115,7 +130,12 @@ void end_thread()
     vips_thread_shutdown();
 }
 
-const ImageFunctions functions{start, rewrite_file, end_thread};
+void limit_memory(uint64_t bytes)
+{
+    budget.set_capacity(bytes);
+}
+
+const ImageFunctions functions{start, rewrite_file, end_thread, limit_memory};
 
 }  // namespace
 }  // namespace tobelin

@@ -9,6 +9,7 @@
 #include "processing/image_loading.h"
 #include "processing/lanczos.h"
 #include "processing/memory_budget.h"
+#include "processing/pieces_target.h"
 
 namespace tobelin {
 namespace {
@@ -84,42 +85,6 @@ VImage flatten_onto_white(VImage image)
         "background", std::vector<double>(static_cast<size_t>(image.bands() - 1), white)));
 }
 
-// Encoders write straight into the pieces that leave the library, so a
-// large output is never held twice.
-class PiecesTarget {
-public:
-    PiecesTarget() : target_(VIPS_TARGET(vips_target_custom_new()))
-    {
-        g_signal_connect(target_.get_target(), "write", G_CALLBACK(on_write), &bytes_);
-    }
-    const vips::VTarget& target() const { return target_; }
-    EncodedBytes take() { return std::move(bytes_); }
-
-private:
-    static constexpr size_t kPiece = 1 << 20;
-
-    static gint64 on_write(VipsTargetCustom*, const void* data, gint64 length, EncodedBytes* bytes)
-    {
-        auto* from = static_cast<const char*>(data);
-        size_t left = static_cast<size_t>(length);
-        while (left > 0) {
-            if (bytes->pieces.empty() || bytes->pieces.back().size() == kPiece) {
-                bytes->pieces.emplace_back();
-                bytes->pieces.back().reserve(kPiece);
-            }
-            std::string& piece = bytes->pieces.back();
-            const size_t n = std::min(left, kPiece - piece.size());
-            piece.append(from, n);
-            from += n;
-            left -= n;
-        }
-        return length;
-    }
-
-    EncodedBytes bytes_;
-    vips::VTarget target_;
-};
-
 EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality)
 {
     // libvips 8.14's WebP encoder keeps its input, and the source file with
@@ -149,8 +114,8 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
         return out.take();
     case ImageFormat::png: image.pngsave_target(out.target()); return out.take();
     case ImageFormat::gif: image.gifsave_target(out.target()); return out.take();
-    // TIFF's encoder seeks in what it writes; BMP has a codec of its own.
-    case ImageFormat::tiff: return take_blob(image.tiffsave_buffer());
+    case ImageFormat::tiff: image.tiffsave_target(out.target()); return out.take();
+    // BMP has a codec of its own.
     case ImageFormat::bmp: return encode_bmp(image);
     }
     throw ImageError("No encoder for this format");
@@ -188,9 +153,9 @@ int output_height(int width, int height, int frames, const RewriteSettings& sett
     return static_cast<int>(new_height);
 }
 
-// What the rewrite of `image` (so far only its header) will hold at most.
-uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, int out_height,
-                   ImageFormat out_format, int frames = 1)
+// What the rewrite of `image` (so far only its header) works on.
+ImageShape job_shape(const ImageFile& file, const VImage& image, int out_width, int out_height,
+                     ImageFormat out_format, int frames = 1)
 {
     ImageShape shape{};
     shape.format = file.format();
@@ -206,8 +171,39 @@ uint64_t job_bytes(const ImageFile& file, const VImage& image, int out_width, in
     shape.frames = frames;
     if (frames > 1)
         shape.file_bytes = file.size();
-    return estimated_job_bytes(shape);
+    return shape;
 }
+
+// The job's share of the budget, held from before anything is decoded
+// until the job ends; a job ahead of its turn first claims room for its
+// output to wait in, or is deferred.
+class JobShare {
+public:
+    JobShare(MemoryBudget& budget, const ImageShape& shape, const RewriteSettings& settings)
+        : output_bytes_(estimated_output_bytes(shape)),
+          share_(after_claim(budget, settings, output_bytes_), estimated_job_bytes(shape))
+    {
+    }
+
+    // The output keeps what it really takes of the share until it goes.
+    EncodedBytes keep_output(EncodedBytes bytes)
+    {
+        bytes.reservation = share_.hand_over(bytes.size());
+        return bytes;
+    }
+
+private:
+    static MemoryBudget& after_claim(MemoryBudget& budget, const RewriteSettings& settings,
+                                     uint64_t output_bytes)
+    {
+        if (settings.claim_output_room && !settings.claim_output_room(output_bytes))
+            throw JobDeferred();
+        return budget;
+    }
+
+    uint64_t output_bytes_;
+    BudgetShare share_;
+};
 
 // An animation stays one when both its source and its target can hold
 // frames; anywhere else its first frame is the picture.
@@ -235,12 +231,12 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     check_image_size(width, image.height());  // the frames together
     const int out_width = settings.target_width.value_or(width);
     const int out_frame_height = output_height(width, frame_height, frames, settings);
-    const BudgetShare share(budget,
-                            job_bytes(file, image, out_width, out_frame_height * frames, out_format,
-                                      frames));
+    JobShare share(budget,
+                   job_shape(file, image, out_width, out_frame_height * frames, out_format, frames),
+                   settings);
 
     if (!settings.target_width)
-        return encode(without_location(image), out_format, settings.quality);
+        return share.keep_output(encode(without_location(image), out_format, settings.quality));
     // Each frame is scaled on its own and computed into memory, and its
     // pipeline let go (left standing, the pipelines of all frames would each
     // keep their buffers to the end), on the stream's thread while the
@@ -252,7 +248,7 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     VImage scaled = stream.image();
     scaled.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
     try {
-        return encode(without_location(scaled), out_format, settings.quality);
+        return share.keep_output(encode(without_location(scaled), out_format, settings.quality));
     } catch (...) {
         stream.rethrow_failure();
         throw;
@@ -277,7 +273,7 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     const int out_width = settings.target_width.value_or(width);
     const int out_height = output_height(width, height, 1, settings);
     // Nothing has been decoded yet: the header is enough to know the cost.
-    const BudgetShare share(budget, job_bytes(file, image, out_width, out_height, out_format));
+    JobShare share(budget, job_shape(file, image, out_width, out_height, out_format), settings);
 
     if (settings.target_width) {
         const int target_width = *settings.target_width;
@@ -298,7 +294,7 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     // only hold more frames, so only a still picture gets the idle cores.
     if (settings.threads > 1)
         image.set(VIPS_META_CONCURRENCY, settings.threads);
-    return encode(image, out_format, settings.quality);
+    return share.keep_output(encode(image, out_format, settings.quality));
 }
 
 }  // namespace tobelin

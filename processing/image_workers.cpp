@@ -13,7 +13,8 @@ ImageWorkers::ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int worker
                            std::function<void(size_t, int)> on_started)
     : jobs_(std::move(jobs)), workers_(workers), ahead_(static_cast<size_t>(ahead)),
       waiting_bytes_limit_(waiting_bytes_limit), on_rewritten_(std::move(on_rewritten)),
-      on_started_(std::move(on_started)), results_(jobs_.size()), claimed_(jobs_.size(), false)
+      on_started_(std::move(on_started)), results_(jobs_.size()), claimed_(jobs_.size(), false),
+      deferred_(jobs_.size(), false)
 {
     for (const std::optional<ImageJob>& job : jobs_) {
         image_sizes_.push_back(job ? static_cast<long long>(file_size_at(job->path)) : -1);
@@ -41,7 +42,8 @@ std::optional<size_t> ImageWorkers::pick() const
     if (waiting_bytes_ >= waiting_bytes_limit_)
         end = std::min(end, consumed_ + 1);
     for (size_t i = consumed_; i < end; ++i)
-        if (image_sizes_[i] >= 0 && !claimed_[i] && (!best || image_sizes_[i] > image_sizes_[*best]))
+        if (image_sizes_[i] >= 0 && !claimed_[i] && (!deferred_[i] || i == consumed_) &&
+            (!best || image_sizes_[i] > image_sizes_[*best]))
             best = i;
     return best;
 }
@@ -52,6 +54,7 @@ void ImageWorkers::work()
     for (;;) {
         size_t index;
         RewriteSettings settings;
+        bool ahead;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stopping_ || pick(); });
@@ -63,16 +66,32 @@ void ImageWorkers::work()
             ++in_hand_;
             settings = jobs_[index]->settings;
             settings.threads = threads_for_started_job();
+            ahead = index > consumed_;
         }
+        uint64_t promised = 0;
+        if (ahead)
+            settings.claim_output_room = [this, index, &promised](uint64_t bytes) {
+                return claim_output_room(index, bytes, promised);
+            };
         if (on_started_)
             on_started_(index, settings.threads);
         Rewritten result = rewrite_to_memory(jobs_[index]->path, settings);
-        if (on_rewritten_)
+        if (on_rewritten_ && !result.deferred)
             on_rewritten_(index);
         {
             std::lock_guard lock(mutex_);
             --in_hand_;
-            if (index >= consumed_) {
+            promised_ -= promised;
+            if (index >= consumed_ && result.deferred) {
+                claimed_[index] = false;
+                deferred_[index] = true;
+                ++unclaimed_;
+            } else if (index >= consumed_) {
+                // An output ahead of its turn waits outside the image memory
+                // budget, within the bytes it claimed: held in the budget,
+                // it could keep the run's own entry from ever starting.
+                if (index > consumed_ && result.bytes)
+                    result.bytes->reservation.reset();
                 waiting_bytes_ += result.bytes ? result.bytes->size() : 0;
                 results_[index] = std::move(result);
             }
@@ -80,6 +99,19 @@ void ImageWorkers::work()
         changed_.notify_all();
     }
     end_image_thread();
+}
+
+bool ImageWorkers::claim_output_room(size_t index, uint64_t bytes, uint64_t& promised)
+{
+    std::lock_guard lock(mutex_);
+    // The run has come to this entry meanwhile: its output will not wait.
+    if (index <= consumed_)
+        return true;
+    if (waiting_bytes_ + promised_ + bytes > waiting_bytes_limit_)
+        return false;
+    promised_ += bytes;
+    promised = bytes;
+    return true;
 }
 
 // Cores that no other image will need share the job that starts: an image

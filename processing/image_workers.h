@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -21,9 +22,11 @@ struct ImageJob {
     RewriteSettings settings;
 };
 
-// Finished results wait in memory for their turn; beyond this many bytes
-// only the entry that the run waits for may start. Scaled photos are a few
-// hundred kilobytes; unscaled ones can be tens of megabytes.
+// Finished results wait in memory for their turn, outside the image memory
+// budget, up to this many bytes: a job ahead of its turn claims room for its
+// largest output once its header is read, and is deferred to its turn when
+// there is none. Scaled photos are a few hundred kilobytes; unscaled ones
+// can be tens of megabytes.
 inline constexpr size_t kWaitingBytesLimit = 64 << 20;
 
 class ImageWorkers {
@@ -56,6 +59,9 @@ private:
     void work();
     std::optional<size_t> pick() const;
     int threads_for_started_job() const;
+    // Room for the output of entry `index`, done ahead of its turn, to wait
+    // in; adds what it grants to `promised`.
+    bool claim_output_room(size_t index, uint64_t bytes, uint64_t& promised);
     // Hands over the result of `index`, if any, and forgets it.
     std::optional<Rewritten> release(size_t index);
 
@@ -70,11 +76,13 @@ private:
     std::condition_variable changed_;
     std::vector<std::optional<Rewritten>> results_;
     std::vector<bool> claimed_;
+    std::vector<bool> deferred_;          // ahead of its turn, its output had no room
     std::vector<long long> image_sizes_;  // -1 for entries without a job
     size_t consumed_ = 0;                 // entries before this one are done with
     size_t unclaimed_ = 0;                // images neither started nor given up
     int in_hand_ = 0;                     // images being rewritten now
     size_t waiting_bytes_ = 0;            // encoded bytes held in results_
+    uint64_t promised_ = 0;               // claimed by jobs ahead of their turn
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

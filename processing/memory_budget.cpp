@@ -1,5 +1,7 @@
 #include "processing/memory_budget.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "processing/frame_stream.h"
@@ -25,15 +27,13 @@ uint64_t estimated_animation_bytes(const ImageShape& s)
         // indices, and libimagequant's float copy. The output: LZW codes of
         // up to 12 bits for each 8-bit index.
         bytes += out_frame * (4 + 4 + 1 + 16);
-        bytes += out_pixels * 3 / 2;
     } else {
         // The WebP encoder takes the whole animation at once, and builds
         // each frame on a canvas of its own; the output is at most about
         // the raw pixels.
         bytes += out_pixels * 4 + 2 * out_frame * 4;
-        bytes += out_pixels * 4;
     }
-    return bytes;
+    return bytes + estimated_output_bytes(s);
 }
 
 }  // namespace
@@ -57,23 +57,38 @@ uint64_t estimated_job_bytes(const ImageShape& s)
     // Encoders that hold the whole picture, with our decoded copy of it.
     if (traits_of(s.out_format).encodes_whole)
         bytes += out_pixels * (4 + static_cast<uint64_t>(s.bands * s.sample_bytes));
-    // The encoded output waits in memory until it is written: at most about
-    // the raw pixels.
-    bytes += out_pixels * static_cast<uint64_t>(s.bands * s.sample_bytes);
-    return bytes;
+    return bytes + estimated_output_bytes(s);
+}
+
+uint64_t estimated_output_bytes(const ImageShape& s)
+{
+    const uint64_t out_pixels = s.out_width * s.out_height;
+    if (s.frames > 1)
+        return s.out_format == ImageFormat::gif ? out_pixels * 3 / 2 : out_pixels * 4;
+    // At most about the raw pixels.
+    return out_pixels * static_cast<uint64_t>(s.bands * s.sample_bytes);
+}
+
+void MemoryBudget::set_capacity(uint64_t capacity)
+{
+    std::lock_guard lock(mutex_);
+    if (held_ != 0)
+        throw std::logic_error("The memory budget changed while jobs held it");
+    capacity_ = capacity;
 }
 
 void MemoryBudget::acquire(uint64_t bytes)
 {
+    std::unique_lock lock(mutex_);
     if (bytes > capacity_)
         throw ImageError("The image would need " + std::to_string(bytes >> 20) +
                          " MiB of memory, more than the budget of " +
                          std::to_string(capacity_ >> 20) + " MiB");
-    std::unique_lock lock(mutex_);
     ++waiting_;
     freed_.wait(lock, [&] { return held_ + bytes <= capacity_; });
     --waiting_;
     held_ += bytes;
+    peak_ = std::max(peak_, held_);
 }
 
 void MemoryBudget::release(uint64_t bytes)
@@ -85,10 +100,25 @@ void MemoryBudget::release(uint64_t bytes)
     freed_.notify_all();
 }
 
+std::shared_ptr<void> BudgetShare::hand_over(uint64_t bytes)
+{
+    bytes = std::min(bytes, bytes_);
+    budget_.release(bytes_ - bytes);
+    bytes_ = 0;
+    MemoryBudget* budget = &budget_;
+    return std::shared_ptr<void>(nullptr, [budget, bytes](void*) { budget->release(bytes); });
+}
+
 uint64_t MemoryBudget::held() const
 {
     std::lock_guard lock(mutex_);
     return held_;
+}
+
+uint64_t MemoryBudget::peak() const
+{
+    std::lock_guard lock(mutex_);
+    return peak_;
 }
 
 int MemoryBudget::waiting() const

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "processing/image_loading.h"
@@ -32,10 +33,15 @@ struct ImageShape {
     uint64_t file_bytes = 0;
 };
 uint64_t estimated_job_bytes(const ImageShape& shape);
+// Of that, the encoded output, which outlives the job until it is written.
+uint64_t estimated_output_bytes(const ImageShape& shape);
 
 class MemoryBudget {
 public:
     explicit MemoryBudget(uint64_t capacity) : capacity_(capacity) {}
+
+    // Only while nothing is held.
+    void set_capacity(uint64_t capacity);
 
     // Waits until `bytes` fit beside what other jobs hold, then holds them;
     // throws ImageError when they exceed the whole budget.
@@ -43,13 +49,15 @@ public:
     void release(uint64_t bytes);
 
     uint64_t held() const;
-    int waiting() const;  // jobs waiting for room now
+    uint64_t peak() const;  // the most held at once so far
+    int waiting() const;    // jobs waiting for room now
 
 private:
-    const uint64_t capacity_;
+    uint64_t capacity_;
     mutable std::mutex mutex_;
     std::condition_variable freed_;
     uint64_t held_ = 0;
+    uint64_t peak_ = 0;
     int waiting_ = 0;
 };
 
@@ -63,6 +71,11 @@ public:
     ~BudgetShare() { budget_.release(bytes_); }
     BudgetShare(const BudgetShare&) = delete;
     BudgetShare& operator=(const BudgetShare&) = delete;
+
+    // Keeps `bytes` of the share (at most all of it) held until the
+    // returned token goes, and gives the rest back now; this share is then
+    // empty.
+    std::shared_ptr<void> hand_over(uint64_t bytes);
 
 private:
     MemoryBudget& budget_;
