@@ -405,6 +405,16 @@ void put_u32(std::string& out, uint32_t v)
 
 }  // namespace
 
+BmpPicture read_bmp_size(std::string_view header_bytes)
+{
+    const Header h = read_header(header_bytes);
+    BmpPicture size;
+    size.width = h.width;
+    size.height = h.height;
+    size.bands = h.bit_count >= 16 && bit_fields_of(h).alpha ? 4 : 3;
+    return size;
+}
+
 BmpPicture read_bmp(std::string_view bytes, uint64_t max_pixels, uint64_t max_bytes)
 {
     return Reader(bytes, max_pixels, max_bytes).read();

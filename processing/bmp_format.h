@@ -26,6 +26,11 @@ struct BmpPicture {
 // or `max_bytes` once decoded.
 BmpPicture read_bmp(std::string_view bytes, uint64_t max_pixels, uint64_t max_bytes);
 
+// What read_bmp would give, from the header alone (its first
+// kBmpHeaderBytes at most): width, height and bands, with no pixels.
+inline constexpr size_t kBmpHeaderBytes = 14 + 124 + 16;
+BmpPicture read_bmp_size(std::string_view header_bytes);
+
 // Writes 24-bit BMP for 3 bands, 32-bit with alpha (bit fields, a version 4
 // header) for 4. `pixels` as in BmpPicture.
 std::string write_bmp(uint32_t width, uint32_t height, int bands, const uint8_t* pixels);

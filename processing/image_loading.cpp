@@ -4,6 +4,7 @@
 #include <string>
 
 #include "processing/bmp_codec.h"
+#include "processing/bmp_format.h"
 #include "processing/file_io.h"
 
 namespace tobelin {
@@ -229,6 +230,15 @@ vips::VImage ImageFile::open(int shrink, bool all_frames) const
     case ImageFormat::bmp: break;
     }
     throw ImageError("No loader for this format");
+}
+
+vips::VImage ImageFile::open_header(bool all_frames) const
+{
+    if (format_ != ImageFormat::bmp)
+        return open(1, all_frames);
+    const BmpPicture size = read_bmp_size(read_file_start(path_, kBmpHeaderBytes));
+    return vips::VImage::black(static_cast<int>(size.width), static_cast<int>(size.height),
+                               vips::VImage::option()->set("bands", size.bands));
 }
 
 void check_image_size(uint64_t width, uint64_t height)

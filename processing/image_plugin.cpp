@@ -59,14 +59,7 @@ MemoryBudget budget(kImageMemoryBudget);
 
 EncodedBytes rewrite_one(const std::string& path, const RewriteSettings& settings)
 {
-    const ImageFile file(path);
-    // BMP is read and decoded whole before its job's share of the memory
-    // budget is known: one at a time.
-    static std::mutex bmp;
-    std::unique_lock<std::mutex> one_bmp(bmp, std::defer_lock);
-    if (file.format() == ImageFormat::bmp)
-        one_bmp.lock();
-    return rewrite_image(file, settings, budget);
+    return rewrite_image(ImageFile(path), settings, budget);
 }
 
 // The first line of libvips's error text: what went wrong first. A damaged

@@ -87,12 +87,6 @@ VImage flatten_onto_white(VImage image)
 
 EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality)
 {
-    // libvips 8.14's WebP encoder keeps its input, and the source file with
-    // it, alive when decoding fails under it. Decoded first, a damaged
-    // source fails here instead; the encoder holds the whole picture in
-    // memory anyway.
-    if (format == ImageFormat::webp)
-        image = image.copy_memory();
     PiecesTarget out;
     switch (format) {
     case ImageFormat::jpeg: {
@@ -264,7 +258,7 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
         throw ImageError("The output's name gives no image format");
     const ImageFormat out_format = *settings.format;
     const ImageFormat format = file.format();
-    VImage image = file.open(1, keeps_frames(file, out_format));
+    VImage image = file.open_header(keeps_frames(file, out_format));
     if (const int frames = frame_count(image); frames > 1)
         return rewrite_animation(file, image, frames, settings, out_format, budget);
     const int width = image.width();
@@ -274,6 +268,11 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     const int out_height = output_height(width, height, 1, settings);
     // Nothing has been decoded yet: the header is enough to know the cost.
     JobShare share(budget, job_shape(file, image, out_width, out_height, out_format), settings);
+    if (format == ImageFormat::bmp) {
+        image = file.open();
+        if (image.width() != width || image.height() != height)
+            throw ImageError("The file changed while it was read");
+    }
 
     if (settings.target_width) {
         const int target_width = *settings.target_width;
