@@ -19,18 +19,22 @@ struct ImageFormatTraits {
     bool holds_frames;         // an animation stays one (GIF, WebP)
     bool shrinks_on_load;      // the decoder reduces while decoding (JPEG, WebP)
     int whole_decode_bytes;    // per pixel, for decoders that hold the whole picture; 0 streams
-    bool encodes_whole;        // the encoder holds the whole picture
+    int whole_encode_bytes;    // per pixel, for encoders that hold the whole picture; 0 streams
 };
 
-// WebP and GIF decode whole frames as RGBA; BMP is read whole, then decoded
-// whole into up to four 8-bit channels a pixel.
+// Measured on libvips 8.18 (bench/job_memory.sh). WebP and GIF decode whole
+// frames as RGBA; BMP is read whole, then decoded whole into up to four
+// 8-bit channels a pixel. libwebp keeps its ARGB picture, its YUV planes and
+// its per-block state; libimagequant a float RGBA copy beside the frame, the
+// frame before and the palette indices; our BMP writer the picture in
+// memory, as its rows go bottom up.
 inline constexpr std::array<ImageFormatTraits, 6> kImageFormats = {{
-    {ImageFormat::jpeg, {".jpg", ".jpeg"}, true, false, true, 0, false},
-    {ImageFormat::png, {".png", ""}, false, false, false, 0, false},
-    {ImageFormat::webp, {".webp", ""}, false, true, true, 4, true},
-    {ImageFormat::tiff, {".tiff", ""}, false, false, false, 0, false},
-    {ImageFormat::gif, {".gif", ""}, false, true, false, 4, true},
-    {ImageFormat::bmp, {".bmp", ""}, false, false, false, 8, true},
+    {ImageFormat::jpeg, {".jpg", ".jpeg"}, true, false, true, 0, 0},
+    {ImageFormat::png, {".png", ""}, false, false, false, 0, 0},
+    {ImageFormat::webp, {".webp", ""}, false, true, true, 4, 16},
+    {ImageFormat::tiff, {".tiff", ""}, false, false, false, 0, 0},
+    {ImageFormat::gif, {".gif", ""}, false, true, false, 4, 25},
+    {ImageFormat::bmp, {".bmp", ""}, false, false, false, 8, 4},
 }};
 
 constexpr const ImageFormatTraits& traits_of(ImageFormat format)

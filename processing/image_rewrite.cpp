@@ -149,7 +149,7 @@ int output_height(int width, int height, int frames, const RewriteSettings& sett
 
 // What the rewrite of `image` (so far only its header) works on.
 ImageShape job_shape(const ImageFile& file, const VImage& image, int out_width, int out_height,
-                     ImageFormat out_format, int frames = 1)
+                     ImageFormat out_format, int threads, int frames = 1)
 {
     ImageShape shape{};
     shape.format = file.format();
@@ -165,6 +165,7 @@ ImageShape job_shape(const ImageFile& file, const VImage& image, int out_width, 
     shape.frames = frames;
     if (frames > 1)
         shape.file_bytes = file.size();
+    shape.threads = threads;
     return shape;
 }
 
@@ -226,7 +227,7 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     const int out_width = settings.target_width.value_or(width);
     const int out_frame_height = output_height(width, frame_height, frames, settings);
     JobShare share(budget,
-                   job_shape(file, image, out_width, out_frame_height * frames, out_format, frames),
+                   job_shape(file, image, out_width, out_frame_height * frames, out_format, 1, frames),
                    settings);
 
     if (!settings.target_width)
@@ -267,7 +268,8 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     const int out_width = settings.target_width.value_or(width);
     const int out_height = output_height(width, height, 1, settings);
     // Nothing has been decoded yet: the header is enough to know the cost.
-    JobShare share(budget, job_shape(file, image, out_width, out_height, out_format), settings);
+    JobShare share(budget, job_shape(file, image, out_width, out_height, out_format, settings.threads),
+                   settings);
     if (format == ImageFormat::bmp) {
         image = file.open();
         if (image.width() != width || image.height() != height)

@@ -18,8 +18,9 @@ uint64_t estimated_animation_bytes(const ImageShape& s)
     const uint64_t in_frame = s.width * s.height / frames;
     const uint64_t out_frame = s.out_width * s.out_height / frames;
     const uint64_t out_pixels = s.out_width * s.out_height;
-    // The file, the decoder's canvas and the frame it composes onto (RGBA).
-    uint64_t bytes = s.file_bytes + 2 * in_frame * 4;
+    // The file, the decoder's canvas and the frame it composes onto (RGBA),
+    // and the rows that scaling one frame holds.
+    uint64_t bytes = s.file_bytes + 2 * in_frame * 4 + (s.width + s.out_width) * 4 * 4 * 512;
     // Scaled frames waiting for the encoder, and the one it reads.
     bytes += static_cast<uint64_t>(kFramesAhead + 2) * out_frame * 4;
     if (s.out_format == ImageFormat::gif) {
@@ -28,10 +29,10 @@ uint64_t estimated_animation_bytes(const ImageShape& s)
         // up to 12 bits for each 8-bit index.
         bytes += out_frame * (4 + 4 + 1 + 16);
     } else {
-        // The WebP encoder takes the whole animation at once, and builds
-        // each frame on a canvas of its own; the output is at most about
-        // the raw pixels.
-        bytes += out_pixels * 4 + 2 * out_frame * 4;
+        // The WebP encoder takes the whole animation at once, builds each
+        // frame on a canvas of its own, and encodes it as a still.
+        bytes += out_pixels * 4 + 2 * out_frame * 4 +
+                 out_frame * static_cast<uint64_t>(traits_of(ImageFormat::webp).whole_encode_bytes);
     }
     return bytes + estimated_output_bytes(s);
 }
@@ -44,19 +45,23 @@ uint64_t estimated_job_bytes(const ImageShape& s)
         return estimated_animation_bytes(s);
     const uint64_t in_pixels = s.width * s.height;
     const uint64_t out_pixels = s.out_width * s.out_height;
-    uint64_t bytes = 0;
+    const uint64_t bands = static_cast<uint64_t>(s.bands);
+    // A streaming pipeline holds whole rows: the loader's strips, the
+    // scaler's windows and the encoder's, in and out, up to float samples.
+    // Measured: about 350 rows of a 12500-wide picture for one thread, 35
+    // more for each further thread; this allows for half again.
+    uint64_t bytes = (s.width + s.out_width) * bands * 4 * (384 + 128 * static_cast<uint64_t>(s.threads));
     // Decoders that hold the whole picture: progressive JPEG (its DCT
     // coefficients, two bytes a sample), interlaced PNG, and the formats
     // whose loaders only decode whole frames.
     if (s.format == ImageFormat::jpeg && s.progressive)
-        bytes += in_pixels * static_cast<uint64_t>(s.bands) * 2;
+        bytes += in_pixels * bands * 2;
     else if (s.format == ImageFormat::png && s.interlaced)
-        bytes += in_pixels * static_cast<uint64_t>(s.bands * s.sample_bytes);
+        bytes += in_pixels * bands * static_cast<uint64_t>(s.sample_bytes);
     else
         bytes += in_pixels * static_cast<uint64_t>(traits_of(s.format).whole_decode_bytes);
-    // Encoders that hold the whole picture, with our decoded copy of it.
-    if (traits_of(s.out_format).encodes_whole)
-        bytes += out_pixels * (4 + static_cast<uint64_t>(s.bands * s.sample_bytes));
+    // Encoders that hold the whole picture.
+    bytes += out_pixels * static_cast<uint64_t>(traits_of(s.out_format).whole_encode_bytes);
     return bytes + estimated_output_bytes(s);
 }
 
@@ -65,8 +70,11 @@ uint64_t estimated_output_bytes(const ImageShape& s)
     const uint64_t out_pixels = s.out_width * s.out_height;
     if (s.frames > 1)
         return s.out_format == ImageFormat::gif ? out_pixels * 3 / 2 : out_pixels * 4;
-    // At most about the raw pixels.
-    return out_pixels * static_cast<uint64_t>(s.bands * s.sample_bytes);
+    // At most about the raw pixels: PNG adds a filter byte a row, deflate
+    // a little on what it cannot compress; the last piece of the output is
+    // a whole mebibyte.
+    const uint64_t raw = out_pixels * static_cast<uint64_t>(s.bands * s.sample_bytes);
+    return raw + raw / 64 + (uint64_t{1} << 20);
 }
 
 void MemoryBudget::set_capacity(uint64_t capacity)

@@ -31,6 +31,7 @@ struct ImageShape {
     // `out_height`, and its decoder reads the whole file of `file_bytes`.
     int frames = 1;
     uint64_t file_bytes = 0;
+    int threads = 1;  // that compute the picture, each with rows of its own
 };
 uint64_t estimated_job_bytes(const ImageShape& shape);
 // Of that, the encoded output, which outlives the job until it is written.

@@ -564,6 +564,30 @@ TEST_F(Overlap, FullMemoryBudgetStillLetsTheAwaitedEntryStart)
     }
 }
 
+TEST_F(Overlap, AnOutputWithoutRoomToWaitIsRewrittenOnlyAtItsTurn)
+{
+    // No room for any output to wait: a job ahead of its turn is deferred
+    // once its header is read, and done when the run comes to it, so the
+    // rewrites go in list order though the biggest file would go first.
+    std::mutex mutex;
+    std::vector<size_t> rewritten;
+    ImageWorkers workers(jpeg_jobs(paths, paths.size(), 200), 2, 8, /*waiting_bytes_limit=*/1,
+                         [&](size_t index) {
+                             std::lock_guard lock(mutex);
+                             rewritten.push_back(index);
+                         });
+    for (size_t i = 0; i < paths.size(); ++i) {
+        Rewritten result = workers.take(i);
+        ASSERT_TRUE(result.bytes) << result.failure;
+        EXPECT_FALSE(result.deferred);
+        std::string copy = dir / "check.jpg";
+        test::write_file(copy, result.bytes->joined());
+        EXPECT_EQ(test::load_picture(copy).width(), 200);
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(rewritten, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
+}
+
 // The threads each started job was given, by entry.
 struct Starts {
     std::mutex mutex;
