@@ -210,22 +210,40 @@ TEST(Rewrite, KeepsProfileAndOrientationAndDropsTheLocation)
 }
 
 // A PNG that declares 100000 x 100000 pixels in a few bytes.
+uint32_t png_crc(std::string_view data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string be32(uint32_t v)
+{
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
 std::string png_declaring_gigapixels()
 {
-    auto crc32 = [](std::string_view data) {
-        uint32_t crc = 0xFFFFFFFFu;
-        for (unsigned char byte : data) {
-            crc ^= byte;
-            for (int k = 0; k < 8; ++k)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return ~crc;
-    };
-    auto be32 = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
     std::string ihdr = "IHDR" + be32(100000) + be32(100000) + std::string("\x08\x02\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
+    return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + ihdr + be32(png_crc(ihdr));
+}
+
+// A PNG whose chunks are whole but whose pixel data fails zlib's Adler-32
+// check, which only the last rows reveal: the damage surfaces while the
+// encoder is writing.
+std::string png_with_bad_adler(const VImage& picture)
+{
+    std::string png = test::encode_picture(picture, ".png");
+    const size_t iend = png.rfind("IEND") - 4;
+    const size_t last_idat = png.rfind("IDAT", iend) - 4;
+    const size_t data_end = iend - 4;  // before the last IDAT's CRC
+    png[data_end - 1] = static_cast<char>(png[data_end - 1] ^ 0x5A);
+    const std::string chunk = png.substr(last_idat + 4, data_end - (last_idat + 4));
+    return png.substr(0, data_end) + be32(png_crc(chunk)) + png.substr(iend);
 }
 
 // A whole JPEG whose header declares a larger picture than its data holds.
@@ -296,6 +314,26 @@ TEST(FailedRewrite, ReportsOneLineAndCopiesTheSource)
         EXPECT_GT(console.size(), std::string("画像処理エラー: \n").size()) << c.name;
         EXPECT_EQ(test::file_state(dir / (std::string("out/") + c.out)), before) << c.name;
         EXPECT_EQ(test::file_state(src), before) << c.name;
+    }
+}
+
+TEST(FailedRewrite, ALineNamesTheDamageThatWritingRevealed)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "out");
+    Writer write{dir / "out"};
+    const std::string src = dir / "source.png";
+    test::write_file(src, png_with_bad_adler(test::make_picture(300, 200)));
+    for (const char* ext : {".png", ".tiff"}) {
+        const std::string copy = dir / (std::string("damaged") + ext);
+        std::filesystem::copy_file(src, copy);
+        testing::internal::CaptureStdout();
+        write(copy, std::string("out") + ext, ext);
+        const std::string console = testing::internal::GetCapturedStdout();
+        // libpng's words: a read fault, not the encoder's "unable to write".
+        EXPECT_NE(console.find("read error"), std::string::npos) << console;
+        EXPECT_NE(console.find("incorrect data check"), std::string::npos) << console;
+        EXPECT_EQ(console.find("write"), std::string::npos) << console;
     }
 }
 
