@@ -17,4 +17,6 @@ export ASAN_OPTIONS="detect_leaks=0 abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 ./tests/app_tests "$@"
 ./tests/processing_tests "$@"
-./tests/linux_tests "$@"
+# What a process holds at its peak means nothing under the sanitizer's
+# shadow memory and quarantine: the memory measurements run in the plain build.
+./tests/linux_tests --gtest_filter='-*JobMemory*:ListMemory.*' "$@"
