@@ -10,6 +10,8 @@ namespace tobelin {
 
 namespace {
 
+constexpr uint64_t kTiffStripLimit = 50 << 20;
+
 // An animation is decoded a frame at a time, from the whole file in memory;
 // its frames are scaled one by one into memory, a few ahead of the encoder.
 uint64_t estimated_animation_bytes(const ImageShape& s)
@@ -60,6 +62,10 @@ uint64_t estimated_job_bytes(const ImageShape& s)
         bytes += in_pixels * bands * static_cast<uint64_t>(s.sample_bytes);
     else
         bytes += in_pixels * static_cast<uint64_t>(traits_of(s.format).whole_decode_bytes);
+    // libtiff decodes a strip or tile whole, and a TIFF may hold its
+    // picture in one; libvips refuses to let it take more than 50 MiB.
+    if (s.format == ImageFormat::tiff)
+        bytes += std::min(in_pixels * bands * static_cast<uint64_t>(s.sample_bytes), kTiffStripLimit);
     // Encoders that hold the whole picture.
     bytes += out_pixels * static_cast<uint64_t>(traits_of(s.out_format).whole_encode_bytes);
     return bytes + estimated_output_bytes(s);

@@ -156,6 +156,12 @@ const Source kSources[] = {
     {"lzw.tiff", [] { return saved(photo(), ".tiff", VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)); }},
     {"deflate.tiff", [] { return saved(photo(), ".tiff", VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)); }},
     {"tiles.tiff", [] { return saved(photo(), ".tiff", VImage::option()->set("tile", true)); }},
+    {"one-strip.tiff", [] {
+         // libtiff decodes a strip whole: one of 45 MB, just within libvips's limit.
+         return saved(photo(1500, 10000), ".tiff", VImage::option()
+                                                       ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)
+                                                       ->set("tile_height", 10000));
+     }},
     {"cut.tiff", [] { return cut_tiff(6000, 4000, 60000); }},
     {"photo.gif", [] { return saved(photo(2000, 1500), ".gif"); }},
     {"plain.bmp", [] { return test::encode_picture(photo(), ".bmp"); }},
