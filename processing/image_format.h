@@ -22,8 +22,9 @@ struct ImageFormatTraits {
     int whole_encode_bytes;    // per pixel, for encoders that hold the whole picture; 0 streams
 };
 
-// Measured on libvips 8.18 (bench/job_memory.sh). WebP and GIF decode whole
-// frames as RGBA; BMP is read whole, then decoded whole into up to four
+// Measured on libvips 8.18 (bench/job_memory.sh). WebP decodes whole frames
+// as RGBA; GIF onto a canvas and a frame of RGBA, and one more when every
+// frame is asked for; BMP is read whole, then decoded whole into up to four
 // 8-bit channels a pixel. libwebp keeps its ARGB picture, its YUV planes and
 // its per-block state; libimagequant a float RGBA copy beside the frame, the
 // frame before and the palette indices; our BMP writer the picture in
@@ -33,7 +34,7 @@ inline constexpr std::array<ImageFormatTraits, 6> kImageFormats = {{
     {ImageFormat::png, {".png", ""}, false, false, false, 0, 0},
     {ImageFormat::webp, {".webp", ""}, false, true, true, 4, 16},
     {ImageFormat::tiff, {".tiff", ""}, false, false, false, 0, 0},
-    {ImageFormat::gif, {".gif", ""}, false, true, false, 4, 25},
+    {ImageFormat::gif, {".gif", ""}, false, true, false, 12, 25},
     {ImageFormat::bmp, {".bmp", ""}, false, false, false, 8, 4},
 }};
 

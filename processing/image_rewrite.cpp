@@ -163,8 +163,7 @@ ImageShape job_shape(const ImageFile& file, const VImage& image, int out_width, 
     shape.out_height = static_cast<uint64_t>(out_height);
     shape.out_format = out_format;
     shape.frames = frames;
-    if (frames > 1)
-        shape.file_bytes = file.size();
+    shape.file_bytes = file.size();
     shape.threads = threads;
     return shape;
 }

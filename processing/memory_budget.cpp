@@ -62,6 +62,9 @@ uint64_t estimated_job_bytes(const ImageShape& s)
         bytes += in_pixels * bands * static_cast<uint64_t>(s.sample_bytes);
     else
         bytes += in_pixels * static_cast<uint64_t>(traits_of(s.format).whole_decode_bytes);
+    // The GIF decoder works on the whole file in memory.
+    if (s.format == ImageFormat::gif)
+        bytes += s.file_bytes;
     // libtiff decodes a strip or tile whole, and a TIFF may hold its
     // picture in one; libvips refuses to let it take more than 50 MiB.
     if (s.format == ImageFormat::tiff)

@@ -28,9 +28,9 @@ struct ImageShape {
     uint64_t out_width, out_height;
     ImageFormat out_format;
     // An animation: its frames lie one below the other in `height` and
-    // `out_height`, and its decoder reads the whole file of `file_bytes`.
+    // `out_height`.
     int frames = 1;
-    uint64_t file_bytes = 0;
+    uint64_t file_bytes = 0;  // what a decoder that reads it whole holds
     int threads = 1;  // that compute the picture, each with rows of its own
 };
 uint64_t estimated_job_bytes(const ImageShape& shape);
