@@ -3,7 +3,7 @@
 //   job_memory FILE OUT_EXTENSION WIDTH|- [QUALITY|- [THREADS]]
 //     rewrites one image; prints
 //     "estimate=BYTES baseline=BYTES peak=BYTES output=BYTES".
-//   job_memory --run BUDGET_BYTES WIDTH FILE...
+//   job_memory --run BUDGET_BYTES WIDTH|- keep|webp FILE...
 //     runs a whole list, as "処理実行" does, with image jobs under a budget
 //     of BUDGET_BYTES; prints its lines, then "peak=BYTES".
 #include <cstdio>
@@ -52,11 +52,11 @@ int one_job(int argc, char** argv)
 // The run's options as the window would give them; the boxes go to stderr.
 class OptionsOnly : public RunView {
 public:
-    explicit OptionsOnly(std::string width) : width_(std::move(width)) {}
+    OptionsOnly(std::string width, bool webp) : width_(std::move(width)), webp_(webp) {}
     std::string name_text() override { return ""; }
     std::string width_text() override { return width_; }
     std::string quality_text() override { return "90%"; }
-    std::string format_text() override { return "元の形式のまま"; }
+    std::string format_text() override { return webp_ ? "WebPに変換" : "元の形式のまま"; }
     void set_status(const std::string&) override {}
     void set_progress_maximum(int) override {}
     void set_progress_value(int) override {}
@@ -68,14 +68,15 @@ public:
 
 private:
     std::string width_;
+    bool webp_;
 };
 
 int whole_run(int argc, char** argv)
 {
     load_image_library();
     limit_image_memory(std::stoull(argv[2]));
-    OptionsOnly view(argv[3] == std::string("-") ? "" : argv[3]);
-    run_processing(std::vector<std::string>(argv + 4, argv + argc), view);
+    OptionsOnly view(argv[3] == std::string("-") ? "" : argv[3], argv[4] == std::string("webp"));
+    run_processing(std::vector<std::string>(argv + 5, argv + argc), view);
     std::cout << std::flush;
     std::cout << "peak=" << peak_resident_bytes() << "\n";
     return 0;
@@ -86,9 +87,9 @@ int whole_run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const bool run = argc > 1 && std::string(argv[1]) == "--run";
-    if (argc < (run ? 5 : 4)) {
+    if (argc < (run ? 6 : 4)) {
         std::cerr << "usage: job_memory FILE OUT_EXTENSION WIDTH|- [QUALITY|- [THREADS]]\n"
-                     "       job_memory --run BUDGET_BYTES WIDTH|- FILE...\n";
+                     "       job_memory --run BUDGET_BYTES WIDTH|- keep|webp FILE...\n";
         return 2;
     }
     // As the program itself serves the decoders' buffers.

@@ -217,7 +217,7 @@ TEST(ListMemory, TwoDamagedGiantsAndPhotosStayWithinTheBudget)
                                            : saved(photo(4000, 3000), ".jpg"));
     }
     const uint64_t budget = 1200 * kMiB;
-    std::string command = JOB_MEMORY " --run " + std::to_string(budget) + " -";
+    std::string command = JOB_MEMORY " --run " + std::to_string(budget) + " - keep";
     for (const std::string& file : files)
         command += " '" + file + "'";
     const std::string report = test::output_of(command);
