@@ -132,6 +132,8 @@ void FileTobelinApp::create_list_strip()
     tk({"listbox", listbox, "-selectmode", "extended", "-height", 10});
     tk({"pack", listbox, "-in", kFrameList, "-side", "left", "-fill", "both", "-expand", 1});
     tk({"scrollbar", kScrollbar, "-orient", "vertical", "-command", listbox + " yview"});
+    if (const std::optional<int> width = scrollbar_design_width())
+        tk({kScrollbar, "configure", "-width", scale.px(*width)});
     tk({"pack", kScrollbar, "-in", kFrameList, "-side", "right", "-fill", "y"});
     tk({listbox, "configure", "-yscrollcommand", std::string(kScrollbar) + " set"});
     register_drop_target(interp(), listbox, kDropFilesCommand);

@@ -2,6 +2,7 @@
 // (window_platform_posix.cpp, window_platform_windows.cpp).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <tcl.h>
@@ -24,5 +25,10 @@ void use_program_icon(Tcl_Interp* interp);
 // in pixels are scaled: the system's DPI on Windows, what Tk derives from
 // the X server elsewhere. After Tk_Init.
 double display_dpi(Tcl_Interp* interp);
+
+// The width of a scroll bar in design pixels where Tk gives it a fixed count
+// of the display's pixels (11 on X11); none where the system's own width
+// already follows the display's scale (Windows).
+std::optional<int> scrollbar_design_width();
 
 }  // namespace tobelin

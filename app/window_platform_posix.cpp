@@ -27,4 +27,9 @@ double display_dpi(Tcl_Interp* interp)
     return pixels_per_point * 72.0;
 }
 
+std::optional<int> scrollbar_design_width()
+{
+    return 11;
+}
+
 }  // namespace tobelin

@@ -124,6 +124,13 @@ TEST_F(Geometry, EveryControlShowsItsWholeTextAtTheGivenSize)
     }
 }
 
+// The scroll bar is as easy to hit at any scale: at least Tk's 11 pixels
+// of X11, in design pixels (Windows' own bars are wider).
+TEST_F(Geometry, TheScrollBarIsAsWideAsTheDesignAtTheDisplaysScale)
+{
+    EXPECT_GE(tk_int({"winfo", "width", ".scrollbar"}), px(11) + 2) << "at " << tk_text({"tk", "scaling"});
+}
+
 TEST_F(Geometry, NoTwoControlsOverlapAndEachIsInsideTheWindow)
 {
     const std::vector<std::string> controls_classes = {"Label", "Button", "Entry", "TCombobox",
