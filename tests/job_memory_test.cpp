@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +141,11 @@ struct Source {
     const char* name;
     std::string (*make)();
 };
+
+void PrintTo(const Source& source, std::ostream* out)
+{
+    *out << source.name;
+}
 
 VImage photo(int width = 6000, int height = 4000)
 {
