@@ -10,6 +10,8 @@
 #   versions.json, README.md, package.json: what is inside, under which
 #              licences, and the package's own name and version
 #   bash scripts/vips_deps.sh linux|windows
+#   bash scripts/vips_deps.sh --newer   lists the registry's releases newer
+#                                       than the pin, each with its libvips
 #
 # To move the pin: set the package version and the three integrities below
 # (npm view @img/sharp-libvips-<platform>@<version> dist.integrity), and
@@ -26,10 +28,35 @@ declare -A integrity=(
 )
 recipe=2   # bump when the folder's layout changes
 
+# Asks the registry for stable releases newer than the pin, for each of the
+# three packages, each with the integrity to pin and the libvips it carries.
+list_newer() {
+  local name versions newer
+  for name in linux-x64 win32-x64 dev; do
+    versions=$(npm view "@img/sharp-libvips-$name" versions --json)
+    newer=$(node -e '
+      const pin = process.argv[1].split(".").map(Number);
+      const later = JSON.parse(process.argv[2]).filter(v => /^\d+\.\d+\.\d+$/.test(v)).filter(v => {
+        const p = v.split(".").map(Number);
+        for (let i = 0; i < 3; ++i) if (p[i] !== pin[i]) return p[i] > pin[i];
+        return false;
+      });
+      console.log(later.join(" "));' "$vips_package" "$versions")
+    echo "@img/sharp-libvips-$name (pinned $vips_package): ${newer:-none newer}"
+    for version in $newer; do
+      npm view "@img/sharp-libvips-$name@$version" --json | node -e '
+        const p = JSON.parse(require("fs").readFileSync(0, "utf8"));
+        const so = ((p.exports || {})["./binary"] || "").split("/").pop();
+        console.log("  " + p.version + (so ? " (" + so + ")" : "") + ": " + p.dist.integrity);'
+    done
+  done
+}
+
 case "${1:-}" in
+  --newer) list_newer; exit 0 ;;
   linux) package=linux-x64 ;;
   windows) package=win32-x64 ;;
-  *) echo "usage: $0 linux|windows" >&2; exit 2 ;;
+  *) echo "usage: $0 linux|windows|--newer" >&2; exit 2 ;;
 esac
 
 cache_root=${TOBELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tobelin}
