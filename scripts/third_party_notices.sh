@@ -16,17 +16,30 @@ source "$(dirname "$0")/vips_package_info.sh"
 # The libraries of the libvips package's licensing table, and the Debian
 # package whose copyright file holds the same library's licence and notices
 # (mozjpeg's licence file is libjpeg-turbo's; zlib-ng keeps zlib's licence;
-# libnsgif is part of libvips's sources).
+# libnsgif is part of libvips's sources). Where Debian 13 renamed a library
+# in its move to 64-bit time, its name comes first.
 declare -A debian_package=(
   [aom]=libaom3 [cairo]=libcairo2 [cgif]=libcgif0 [expat]=libexpat1
   [fontconfig]=libfontconfig1 [freetype]=libfreetype6 [fribidi]=libfribidi0
-  [glib]=libglib2.0-0 [harfbuzz]=libharfbuzz0b [highway]=libhwy1 [lcms]=liblcms2-2
-  [libarchive]=libarchive13 [libexif]=libexif12 [libffi]=libffi8 [libheif]=libheif1
-  [libimagequant]=libimagequant0 [libnsgif]=libvips42 [libpng]=libpng16-16
-  [librsvg]=librsvg2-2 [libtiff]=libtiff6 [libvips]=libvips42 [libwebp]=libwebp7
-  [libxml2]=libxml2 [mozjpeg]=libjpeg62-turbo [pango]=libpango-1.0-0
-  [pixman]=libpixman-1-0 [zlib-ng]=zlib1g
+  [glib]="libglib2.0-0t64 libglib2.0-0" [harfbuzz]=libharfbuzz0b [highway]="libhwy1t64 libhwy1"
+  [lcms]=liblcms2-2 [libarchive]="libarchive13t64 libarchive13" [libexif]=libexif12 [libffi]=libffi8
+  [libheif]=libheif1 [libimagequant]=libimagequant0 [libnsgif]="libvips42t64 libvips42"
+  [libpng]="libpng16-16t64 libpng16-16" [librsvg]=librsvg2-2 [libtiff]=libtiff6
+  [libvips]="libvips42t64 libvips42" [libwebp]=libwebp7 [libxml2]=libxml2
+  [mozjpeg]=libjpeg62-turbo [pango]=libpango-1.0-0 [pixman]=libpixman-1-0 [zlib-ng]=zlib1g
 )
+# The first of a library's package names that this system has: installed,
+# or for --packages, known to apt.
+installed() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == "install ok installed" ]]; }
+known_to_apt() { apt-cache show "$1" >/dev/null 2>&1; }
+package_of() {  # the candidates, then the test
+  local test=$1 candidate
+  shift
+  for candidate in "$@"; do
+    "$test" "$candidate" && { echo "$candidate"; return; }
+  done
+  echo "${!#}"  # none: the last, so that a missing file names it
+}
 # Where the LGPL libraries publish their sources.
 declare -A source_home=(
   [libvips]=https://github.com/libvips/libvips [glib]=https://gitlab.gnome.org/GNOME/glib
@@ -38,7 +51,10 @@ declare -A source_home=(
 mit_text_package=libcgif0
 
 if [[ ${1:-} == --packages ]]; then
-  printf '%s\n' "${debian_package[@]}" "$mit_text_package" | sort -u
+  for candidates in "${debian_package[@]}" "$mit_text_package"; do
+    # shellcheck disable=SC2086  # the candidates are words
+    package_of known_to_apt $candidates
+  done | sort -u
   exit 0
 fi
 platform=$1
@@ -138,6 +154,8 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     echo "$name $(vips_library_version "$vips" "$name"): $licence"
     thin
     package=${debian_package[$name]:-}
+    # shellcheck disable=SC2086  # the candidates are words
+    [[ -n $package ]] && package=$(package_of installed $package)
     if [[ -n $package ]]; then
       echo "Licence and notices as Debian's package $package $(debian_version "$package") carries them:"
       echo
