@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Writes the Debian package's machine-readable copyright file: Tobelin's own
-# files, and the libvips that ships inside the package with every library
-# built into it, by the libvips package's package.json, versions.json and
-# licensing table. The licence texts and notices themselves are in
-# THIRD-PARTY-NOTICES.txt beside it (scripts/third_party_notices.sh).
+# files, the ICU linked into the program, and the libvips that ships inside
+# the package with every library built into it, by the libvips package's
+# package.json, versions.json and licensing table. The licence texts and
+# notices themselves are in THIRD-PARTY-NOTICES.txt beside it
+# (scripts/third_party_notices.sh).
 #   debian_copyright.sh VIPS_DIR LIBDIR OUT
 set -euo pipefail
 source "$(dirname "$0")/vips_package_info.sh"
@@ -51,6 +52,11 @@ expression=$(printf '%s\n' "${names[@]}" | paste -sd'&' | sed 's/&/ and /g')
   echo "Copyright: The Tobelin developers"
   echo "License: LicenseRef-proprietary"
   echo
+  echo "Files: usr/bin/tobelin"
+  echo "Copyright: The Tobelin developers; Unicode, Inc. and others (ICU)"
+  echo "License: LicenseRef-proprietary and LicenseRef-ICU"
+  echo "Comment: ICU's libicuuc is linked into the program."
+  echo
   echo "Files: $libdir/$vips_so"
   echo "Copyright: John Cupitt and the libvips contributors, and the authors of the"
   echo " libraries built into it, as THIRD-PARTY-NOTICES.txt gives them"
@@ -62,6 +68,11 @@ expression=$(printf '%s\n' "${names[@]}" | paste -sd'&' | sed 's/&/ and /g')
   echo
   echo "License: LicenseRef-proprietary"
   echo " Tobelin's own code belongs to the Tobelin developers; all rights reserved."
+  echo
+  echo "License: LicenseRef-ICU"
+  echo " ICU's own LICENSE (the Unicode licence of its release); its text, with"
+  echo " the licences of the parts ICU holds, is in"
+  echo " /usr/share/doc/tobelin/THIRD-PARTY-NOTICES.txt."
   for n in "${names[@]}"; do
     echo
     echo "License: $n"

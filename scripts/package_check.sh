@@ -15,9 +15,17 @@ test -f /usr/share/applications/org.tobelin.tobelin.desktop
 # never Debian's (which may be installed for the benchmark's vipsthumbnail).
 depends=$(dpkg-query -W -f='${Depends}' tobelin)
 echo "Depends: $depends"
-if grep -Eq 'libvips|imagemagick|libmagick|libglib' <<<"$depends"; then
-  echo "the package depends on a system libvips, ImageMagick or glib" >&2; exit 1
+if grep -Eq 'libvips|imagemagick|libmagick|libglib|libicu' <<<"$depends"; then
+  echo "the package depends on a system libvips, ImageMagick, glib or ICU" >&2; exit 1
 fi
+# ICU is linked in: no version of it is needed where the package goes.
+if ldd /usr/bin/tobelin | grep -q libicu; then
+  echo "the program loads a system ICU" >&2; exit 1
+fi
+# The newest glibc and libstdc++ interfaces that the package's programs use.
+for file in /usr/bin/tobelin $(dpkg -L tobelin | grep '\.so'); do
+  [[ -f $file ]] && objdump -T "$file"
+done | grep -oE '(GLIBC|GLIBCXX)_[0-9.]+' | sort -uV | awk -F_ '{ newest[$1] = $0 } END { print "needs at most", newest["GLIBC"], newest["GLIBCXX"] }'
 images=$(dpkg -L tobelin | grep '/libtobelin_images\.so$')
 libraries=$(ldd "$images")
 echo "$libraries"

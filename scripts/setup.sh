@@ -7,8 +7,9 @@ set -euo pipefail
 
 # libvips is not among them: it comes from the npm registry
 # (scripts/vips_deps.sh), the same on every platform.
+# dpkg-dev unpacks ICU's source package, whose stub data the program links.
 packages=(
-  g++ cmake make pkg-config openssl
+  g++ cmake make pkg-config openssl dpkg-dev
   libicu-dev tcl-dev tk-dev tk8.6 tkdnd fonts-ipafont-gothic
 )
 command -v npm >/dev/null || packages+=(npm)

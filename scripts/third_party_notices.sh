@@ -4,10 +4,11 @@
 # where the sources of the LGPL parts are, and the licence texts. All of it
 # comes from files that travel with what is bundled: the libvips package's
 # package.json, versions.json and licensing table; the copyright files of
-# Debian's packages of the same libraries; the licence files of the Tcl, Tk
-# and ICU sources that the Windows dependencies are built from (their
-# cache's licenses/); and mingw-w64's and NSIS's copyright files.
-#   third_party_notices.sh linux VIPS_DIR OUT
+# Debian's packages of the same libraries; the licence files of the ICU
+# source whose stub data Linux links (scripts/icu_stubdata.sh), and of the
+# Tcl, Tk and ICU sources that the Windows dependencies are built from
+# (their cache's licenses/); and mingw-w64's and NSIS's copyright files.
+#   third_party_notices.sh linux VIPS_DIR ICU_DIR OUT
 #   third_party_notices.sh windows VIPS_DIR DEPS_DIR OUT
 #   third_party_notices.sh --packages     the Debian packages it reads from
 set -euo pipefail
@@ -61,10 +62,12 @@ platform=$1
 vips=$2
 if [[ $platform == windows ]]; then
   deps=$3
-  out=$4
+  icu_licenses=$deps/licenses
 else
-  out=$3
+  icu=$3   # the folder that scripts/icu_stubdata.sh prints
+  icu_licenses=$icu/licenses
 fi
+out=$4
 
 rule() { printf '%s\n' "==============================================================================="; }
 thin() { printf '%s\n' "-------------------------------------------------------------------------------"; }
@@ -72,6 +75,11 @@ copyright_of() { echo "/usr/share/doc/$1/copyright"; }
 debian_version() { dpkg-query -W -f='${Version}' "$1"; }
 # A version of what the Windows dependencies are built from.
 dep_version() { sed -n "s/^$1 //p" "$deps/licenses/versions"; }
+if [[ $platform == windows ]]; then
+  icu_version=$(dep_version icu)
+else
+  icu_version=$(cat "$icu/version")
+fi
 
 vips_package=$(vips_package_field "$vips" name)
 vips_package_version=$(vips_package_field "$vips" version)
@@ -97,7 +105,7 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
   echo "Files"
   rule
   if [[ $platform == windows ]]; then
-    echo "File: tobelin.exe          Tobelin, with ICU $(dep_version icu) and the mingw-w64 runtime"
+    echo "File: tobelin.exe          Tobelin, with ICU $icu_version and the mingw-w64 runtime"
     echo "                           (GCC's libstdc++ and libgcc, winpthreads) linked in"
     echo "File: tobelin_images.dll   Tobelin's image code, with libvips's C++ interface"
     echo "                           ($vips_version_text) and the mingw-w64 runtime linked in"
@@ -107,9 +115,10 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     echo "File: zlib1.dll            zlib $(dep_version zlib), as Tcl's sources carry it"
     echo "The installer and uninstall.exe are made with NSIS $(debian_version nsis | sed 's/-.*//')."
   else
+    echo "File: tobelin              Tobelin, with ICU $icu_version linked in"
     echo "File: libtobelin_images.so Tobelin's image code"
     echo "File: $(vips_so_name "$vips")   libvips $vips_version_text and the libraries built into it"
-    echo "Tcl/Tk, tkdnd, ICU and the C and C++ runtimes come from Debian's own packages,"
+    echo "Tcl/Tk, tkdnd and the C and C++ runtimes come from the system's own packages,"
     echo "each with its copyright file in /usr/share/doc."
   fi
   echo
@@ -174,6 +183,17 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
   done < <(vips_licence_rows "$vips")
   referred_licences+=(LGPL-3 GPL-3)   # the LGPL, and the GPL it builds on
 
+  rule
+  echo "ICU $icu_version: the Unicode licence (and the licences of the parts ICU holds)"
+  rule
+  echo "From Debian's source package; ICU's LICENSE, then Debian's copyright file:"
+  echo
+  cat "$icu_licenses/icu.LICENSE"
+  echo
+  cat "$icu_licenses/icu.copyright"
+  refer "$icu_licenses/icu.copyright"
+  echo
+
   if [[ $platform == windows ]]; then
     for part in "tcl Tcl" "tk Tk"; do
       read -r part title <<<"$part"
@@ -188,16 +208,6 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
       refer "$deps/licenses/$part.copyright"
       echo
     done
-    rule
-    echo "ICU $(dep_version icu): the Unicode licence (and the licences of the parts ICU holds)"
-    rule
-    echo "Built from Debian's source package; ICU's LICENSE, then Debian's copyright file:"
-    echo
-    cat "$deps/licenses/icu.LICENSE"
-    echo
-    cat "$deps/licenses/icu.copyright"
-    refer "$deps/licenses/icu.copyright"
-    echo
     rule
     echo "zlib $(dep_version zlib): the zlib licence"
     rule
