@@ -3,7 +3,8 @@
 # server. Then the overlap tests once more under ThreadSanitizer, the
 # processing tests under AddressSanitizer and UBSan, and the Windows
 # program, cross-built, with its tests under Wine (scripts/test_windows.sh;
-# its dependencies are built once into a cache, about 7 minutes).
+# its dependencies are built once into a cache, about 7 minutes), on
+# Debian 12.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,4 +12,11 @@ bash scripts/build.sh -DBUILD_TESTING=ON
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" ctest --output-on-failure -j 2 "$@")
 bash scripts/tsan.sh
 bash scripts/asan.sh
-bash scripts/test_windows.sh
+# The Windows build takes Tcl/Tk 8.6.13 and ICU 72 from Debian 12's source
+# packages and tests under Debian 12's Wine 8.0.
+. /etc/os-release
+if [[ ${VERSION_CODENAME:-} == bookworm ]]; then
+  bash scripts/test_windows.sh
+else
+  echo "Windows: not built or tested here: its cross-build and Wine 8.0 are Debian 12's (this is ${PRETTY_NAME:-another system})."
+fi

@@ -36,8 +36,11 @@ TEST(Installed, ProgramRunsFromTheInstalledTreeWithItsDesktopFiles)
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     test::output_of("desktop-file-validate '" +
                     (share / "applications/org.tobelin.tobelin.desktop").string() + "' 2>&1");
-    test::output_of("appstreamcli validate --no-net '" +
-                    (share / "metainfo/org.tobelin.tobelin.metainfo.xml").string() + "' 2>&1");
+    // Tobelin has no web site: AppStream 1.0 (Debian 13) warns of a missing
+    // homepage; 0.16 (Debian 12) neither warns nor knows the tag.
+    test::output_of("appstreamcli validate --no-net"
+                    " $(appstreamcli --version | grep -q 'version: 0\\.' || echo --override=url-homepage-missing=info)"
+                    " '" + (share / "metainfo/org.tobelin.tobelin.metainfo.xml").string() + "' 2>&1");
 
     // The installed program: a real drag of a photo, then "処理実行".
     TempDir photos;

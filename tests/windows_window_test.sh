@@ -7,20 +7,12 @@
 #   windows_window_test.sh BUILD_DIR [DPI]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/window_wait.sh"
 build=$1
 dpi=${2:-96}
-# One pixel of the window's design at this DPI, rounded half away from zero.
-px() { echo $(( ($1 * dpi * 2 + 96) / 192 )); }
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -n ${FAIL_SHOT:-} ]] && import -window root "$FAIL_SHOT"
-  exit 1
-}
-
 work=$(mktemp -d)
 program=""
 source_pid=""
+source "$here/window_driver.sh"
 cleanup() {
   [[ -n $source_pid ]] && kill "$source_pid" 2>/dev/null
   [[ -n $program ]] && kill "$program" 2>/dev/null
@@ -38,53 +30,10 @@ echo notes > "$photos/notes b.txt"
 echo braces > "$work/plain/{braces}.txt"
 echo label > "$photos/label.txt"
 windows_path() { echo "Z:${1//\//\\}"; }
-uri() {  # a file:// URI, percent-encoded byte by byte as file managers write it
-  local LC_ALL=C text=$1 out="file://" i c
-  for ((i = 0; i < ${#text}; i++)); do
-    c=${text:i:1}
-    case $c in
-      [a-zA-Z0-9/._~-]) out+=$c ;;
-      *) out+=$(printf '%%%02X' "'$c") ;;
-    esac
-  done
-  echo "$out"
-}
 
 bash "$here/../scripts/wine_run.sh" "$build/tobelin.exe" &
 program=$!
-until_within 60 viewable Tobelin || fail "no window titled Tobelin"
-geometry=$(xwininfo -name Tobelin)
-grep -q "Width: $(px 600)\$" <<<"$geometry" && grep -q "Height: $(px 700)\$" <<<"$geometry" ||
-  fail "inner size is not $(px 600)x$(px 700) at $dpi dpi: $geometry"
-left=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
-top=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
-# Places in the window, as laid out at 600x700, scaled to the DPI.
-at() { echo $((left + $(px "$1"))) $((top + $(px "$2"))); }
-click() { read -r x y < <(at "$1" "$2"); xdotool mousemove "$x" "$y" click 1; }
-# Presses "処理実行" until the box titled $1 is up, then answers it. Just
-# after a dialog has gone, Wine may spend the first click on activating
-# the window again.
-run_until_box() {
-  local attempt
-  for attempt in 1 2 3; do
-    click 506 671
-    until_within 10 viewable "$1" && break
-  done
-  bash "$here/close_box.sh" "$1"
-}
-
-drag() {  # X Y FILE...: a real drag of the files from a second program
-  local x=$1 y=$2 status="$work/status"
-  shift 2
-  local uris=()
-  for f in "$@"; do uris+=("$(uri "$f")"); done
-  wish "$here/drag_source.tcl" "$status" "${uris[@]}" &
-  source_pid=$!
-  read -r x y < <(at "$x" "$y")
-  bash "$here/drag.sh" "$status" "$x" "$y" >/dev/null || fail "the drag did not go through"
-  kill "$source_pid"; wait "$source_pid" 2>/dev/null || true
-  source_pid=""
-}
+locate_window
 
 close_program() {
   # Closing the window (Alt+F4, which Wine turns into WM_CLOSE) ends the program.

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Tobelin in a fresh Debian 13 system, made with debootstrap (minbase) from
+# the mirror that this machine's apt uses, and cached as a tarball:
+#   1. the package built here (build-package/, scripts/package.sh) installs
+#      with apt, and the installed program takes a real drop of three files
+#      from a program outside the system and writes them;
+#   2. a clean checkout of HEAD sets itself up (scripts/setup.sh), builds
+#      from source and passes the Linux tests.
+# The system shares /tmp (the X server's socket, the dropped files) and
+# /dev, and the fetch caches in ~/.cache/tobelin, with this machine.
+#   bash scripts/debian13_check.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+bash scripts/setup.sh --debian13
+
+recipe=1   # bump when the system's making changes
+cache_root=${TOBELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tobelin}
+tarball="$cache_root/debian13-minbase-r$recipe.tar.gz"
+# The first mirror of apt's own entries: deb822 .sources or sources.list.
+mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
+[[ -n $mirror ]] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list)
+mkdir -p "$cache_root"
+if [[ ! -s $tarball ]]; then
+  scratch=$(mktemp -d /var/tmp/tobelin-debootstrap.XXXXXX)
+  $sudo debootstrap --variant=minbase --make-tarball="$tarball.part" trixie "$scratch" "$mirror" >/dev/null
+  $sudo rm -rf "$scratch"
+  mv "$tarball.part" "$tarball"
+fi
+
+# Outside /tmp, which is bound into it.
+root=$(mktemp -d /var/tmp/tobelin-debian13.XXXXXX)
+mounts=()
+bind() { $sudo mkdir -p "$root$2"; $sudo mount --bind "$1" "$root$2"; mounts=("$root$2" "${mounts[@]}"); }
+cleanup() {
+  local m
+  for m in "${mounts[@]}"; do $sudo umount -l "$m" || true; done
+  # Only once nothing is bound any more, or rm would reach this machine's files.
+  if ! grep -q " $root" /proc/mounts; then $sudo rm -rf "$root"; fi
+}
+trap cleanup EXIT
+$sudo debootstrap --variant=minbase --unpack-tarball="$tarball" trixie "$root" "$mirror" >/dev/null
+$sudo mount -t proc proc "$root/proc"
+mounts=("$root/proc")
+bind /dev /dev
+bind /tmp /tmp
+bind "$cache_root" /root/.cache/tobelin
+$sudo cp /etc/resolv.conf "$root/etc/resolv.conf"
+# npm there trusts what npm here trusts.
+ca=$(npm config get cafile 2>/dev/null || true)
+[[ -f $ca ]] || ca=/etc/ssl/certs/ca-certificates.crt
+$sudo cp "$ca" "$root/root/host-ca.crt"
+for config in "$(npm config get userconfig)" "$(npm config get globalconfig)"; do
+  [[ -f $config ]] && { $sudo mkdir -p "$root$(dirname "$config")"; $sudo cp "$config" "$root$config"; }
+done
+inside() { $sudo chroot "$root" env HOME=/root NODE_EXTRA_CA_CERTS=/root/host-ca.crt LC_ALL=C.UTF-8 "$@"; }
+inside apt-get update -q >/dev/null
+
+echo "== Debian 13: the package from Debian 12"
+deb=$(ls build-package/tobelin_*.deb)
+shared=$(mktemp -d /tmp/tobelin-deb.XXXXXX)
+cp "$deb" "$shared/"
+inside env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$shared/$(basename "$deb")" >/dev/null
+rm -rf "$shared"
+if inside ldd /usr/bin/tobelin | grep -q 'not found'; then
+  echo "the installed program lacks a library in Debian 13" >&2; exit 1
+fi
+xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  bash tests/installed_window_check.sh "$repo/build/tests/close_window" \
+  $sudo chroot "$root" env LC_ALL=C.UTF-8 /usr/bin/tobelin
+
+echo "== Debian 13: a clean checkout, built from source, its Linux tests"
+$sudo git clone -q "$repo" "$root/root/src"
+inside bash -c 'cd /root/src && bash scripts/setup.sh && bash scripts/build.sh -DBUILD_TESTING=ON &&
+  cd build && xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" ctest --output-on-failure -j 2'
+echo "Debian 13: the package installed and ran; the source built and passed its tests"

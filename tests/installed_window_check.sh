@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# An installed Tobelin used as a person would, from the X server's side: a
+# real drag of three files from a second program onto the list, "処理実行",
+# the three outputs beside the first file, the box answered with Return,
+# the window closed. Needs DISPLAY; the files lie under /tmp, which a
+# system in a chroot shares.
+#   installed_window_check.sh CLOSE_WINDOW COMMAND...
+# CLOSE_WINDOW is tests/close_window of a build; COMMAND starts the program.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+close_window=$1
+shift
+dpi=96
+work=$(mktemp -d /tmp/tobelin-installed.XXXXXX)
+program=""
+source_pid=""
+source "$here/window_driver.sh"
+cleanup() {
+  [[ -n $source_pid ]] && kill "$source_pid" 2>/dev/null
+  [[ -n $program ]] && kill "$program" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+photos="$work/写真 drop"
+mkdir -p "$photos" "$work/plain"
+convert -size 1200x800 gradient:red-blue "$photos/写真 ONE.JPG"
+echo notes > "$photos/notes b.txt"
+echo braces > "$work/plain/{braces}.txt"
+
+"$@" &
+program=$!
+locate_window
+drag 296 222 "$photos/写真 ONE.JPG" "$photos/notes b.txt" "$work/plain/{braces}.txt"
+run_until_box 完了 || fail "no completion box"
+out=$(ls -d "$photos"/Processed_* | head -1)
+[[ -d $out && -f $out/写真-one.jpg && -f $out/notes-b.txt && -f $out/{braces}.txt ]] ||
+  fail "outputs: $(ls "$out")"
+[[ $(vipsheader -f width "$out/写真-one.jpg") == 1200 ]] || fail "the photo changed its width"
+[[ $(cat "$out/notes-b.txt") == notes && $(cat "$out/{braces}.txt") == braces ]] ||
+  fail "the copies differ from their sources"
+"$close_window" Tobelin
+until_within 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
+program=""
+echo "the installed program took a drop of three files and wrote them"
