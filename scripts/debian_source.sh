@@ -14,7 +14,7 @@ fetch_debian_source() {
   fi
   $sudo apt-get update -q >&2
   local status=0
-  (cd "$dir" && chmod 777 . && apt-get source --download-only -q "$@" >&2) || status=$?
+  (cd "$dir" && chmod 777 . && apt-get source -o Acquire::Retries=5 --download-only -q "$@" >&2) || status=$?
   $sudo rm -f "$list"
   $sudo apt-get update -q >/dev/null || true
   return $status
