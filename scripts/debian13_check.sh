@@ -48,8 +48,11 @@ bind /dev /dev
 bind /tmp /tmp
 bind "$cache_root" /root/.cache/tobelin
 $sudo cp /etc/resolv.conf "$root/etc/resolv.conf"
-# A name lookup that fails once is tried again, as on a desktop it would be.
-echo 'Acquire::Retries "5";' | $sudo tee "$root/etc/apt/apt.conf.d/80tobelin-retries" >/dev/null
+# apt downloads as root there: its own download user cannot look names up
+# in a system made with debootstrap inside a sandbox. A failed download is
+# tried again.
+printf 'APT::Sandbox::User "root";\nAcquire::Retries "5";\n' |
+  $sudo tee "$root/etc/apt/apt.conf.d/80tobelin" >/dev/null
 # npm there trusts what npm here trusts.
 ca=$(npm config get cafile 2>/dev/null || true)
 [[ -f $ca ]] || ca=/etc/ssl/certs/ca-certificates.crt

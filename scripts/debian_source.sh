@@ -14,7 +14,10 @@ fetch_debian_source() {
   fi
   $sudo apt-get update -q >&2
   local status=0
-  (cd "$dir" && chmod 777 . && apt-get source -o Acquire::Retries=5 --download-only -q "$@" >&2) || status=$?
+  # As root: apt's own download user cannot look names up in a system made
+  # with debootstrap inside a sandbox.
+  (cd "$dir" && apt-get source -o Acquire::Retries=5 -o APT::Sandbox::User=root \
+    --download-only -q "$@" >&2) || status=$?
   $sudo rm -f "$list"
   $sudo apt-get update -q >/dev/null || true
   return $status
