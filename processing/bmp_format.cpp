@@ -204,6 +204,17 @@ BitFields bit_fields_of(const Header& h)
     return fields;
 }
 
+// Only pixels of 16 bits and more are bit fields; palettes have none.
+BitFields fields_of(const Header& h)
+{
+    return h.bit_count >= 16 ? bit_fields_of(h) : BitFields{};
+}
+
+int bands_of(const BitFields& fields)
+{
+    return fields.alpha ? 4 : 3;
+}
+
 class Reader {
 public:
     Reader(std::string_view bytes, uint64_t max_pixels, uint64_t max_bytes)
@@ -213,11 +224,10 @@ public:
         if (pixels > max_pixels)
             refuse("a picture of " + std::to_string(h_.width) + "x" + std::to_string(h_.height) +
                    " pixels is larger than the limit");
-        if (h_.bit_count >= 16)
-            fields_ = bit_fields_of(h_);
+        fields_ = fields_of(h_);
         picture_.width = h_.width;
         picture_.height = h_.height;
-        picture_.bands = fields_.alpha ? 4 : 3;
+        picture_.bands = bands_of(fields_);
         if (pixels * static_cast<uint64_t>(picture_.bands) > max_bytes)
             refuse("a picture of " + std::to_string(h_.width) + "x" + std::to_string(h_.height) +
                    " pixels needs more memory than is allowed");
@@ -411,7 +421,7 @@ BmpPicture read_bmp_size(std::string_view header_bytes)
     BmpPicture size;
     size.width = h.width;
     size.height = h.height;
-    size.bands = h.bit_count >= 16 && bit_fields_of(h).alpha ? 4 : 3;
+    size.bands = bands_of(fields_of(h));
     return size;
 }
 

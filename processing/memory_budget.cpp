@@ -12,6 +12,15 @@ namespace {
 
 constexpr uint64_t kTiffStripLimit = 50 << 20;
 
+// A streaming pipeline holds whole rows: the loader's strips, the scaler's
+// windows and the encoder's, in and out, up to float samples. Measured:
+// about 350 rows of a 12500-wide picture for one thread, 35 more for each
+// further thread; this allows for half again.
+uint64_t streaming_bytes(uint64_t width, uint64_t out_width, uint64_t bands, int threads)
+{
+    return (width + out_width) * bands * 4 * (384 + 128 * static_cast<uint64_t>(threads));
+}
+
 // An animation is decoded a frame at a time, from the whole file in memory;
 // its frames are scaled one by one into memory, a few ahead of the encoder.
 uint64_t estimated_animation_bytes(const ImageShape& s)
@@ -22,7 +31,7 @@ uint64_t estimated_animation_bytes(const ImageShape& s)
     const uint64_t out_pixels = s.out_width * s.out_height;
     // The file, the decoder's canvas and the frame it composes onto (RGBA),
     // and the rows that scaling one frame holds.
-    uint64_t bytes = s.file_bytes + 2 * in_frame * 4 + (s.width + s.out_width) * 4 * 4 * 512;
+    uint64_t bytes = s.file_bytes + 2 * in_frame * 4 + streaming_bytes(s.width, s.out_width, 4, 1);
     // Scaled frames waiting for the encoder, and the one it reads.
     bytes += static_cast<uint64_t>(kFramesAhead + 2) * out_frame * 4;
     if (s.out_format == ImageFormat::gif) {
@@ -48,11 +57,7 @@ uint64_t estimated_job_bytes(const ImageShape& s)
     const uint64_t in_pixels = s.width * s.height;
     const uint64_t out_pixels = s.out_width * s.out_height;
     const uint64_t bands = static_cast<uint64_t>(s.bands);
-    // A streaming pipeline holds whole rows: the loader's strips, the
-    // scaler's windows and the encoder's, in and out, up to float samples.
-    // Measured: about 350 rows of a 12500-wide picture for one thread, 35
-    // more for each further thread; this allows for half again.
-    uint64_t bytes = (s.width + s.out_width) * bands * 4 * (384 + 128 * static_cast<uint64_t>(s.threads));
+    uint64_t bytes = streaming_bytes(s.width, s.out_width, bands, s.threads);
     // Decoders that hold the whole picture: progressive JPEG (its DCT
     // coefficients, two bytes a sample), interlaced PNG, and the formats
     // whose loaders only decode whole frames.

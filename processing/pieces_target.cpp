@@ -18,26 +18,27 @@ PiecesTarget::PiecesTarget() : target_(VIPS_TARGET(vips_target_custom_new()))
     g_signal_connect(target_.get_target(), "seek", G_CALLBACK(on_seek), this);
 }
 
+size_t PiecesTarget::size() const
+{
+    return bytes_.pieces.empty() ? 0 : (bytes_.pieces.size() - 1) * kPiece + bytes_.pieces.back().size();
+}
+
 void PiecesTarget::write(const char* data, size_t length)
 {
     // A seek beyond the end leaves a hole of zeros, as in a file.
-    while (size_ < position_) {
+    for (size_t end = size(); end < position_; end = size()) {
         if (bytes_.pieces.empty() || bytes_.pieces.back().size() == kPiece)
             bytes_.pieces.emplace_back().reserve(kPiece);
         std::string& piece = bytes_.pieces.back();
-        const size_t n = std::min(position_ - size_, kPiece - piece.size());
-        piece.append(n, '\0');
-        size_ += n;
+        piece.append(std::min(position_ - end, kPiece - piece.size()), '\0');
     }
     while (length > 0) {
-        if (position_ == size_ && (bytes_.pieces.empty() || bytes_.pieces.back().size() == kPiece))
+        if (position_ == size() && (bytes_.pieces.empty() || bytes_.pieces.back().size() == kPiece))
             bytes_.pieces.emplace_back().reserve(kPiece);
         std::string& piece = bytes_.pieces[position_ / kPiece];
         const size_t at = position_ % kPiece;
         const size_t n = std::min(length, kPiece - at);
-        const size_t overwritten = std::min(n, piece.size() - at);
-        piece.replace(at, overwritten, data, n);
-        size_ += n - overwritten;
+        piece.replace(at, std::min(n, piece.size() - at), data, n);
         position_ += n;
         data += n;
         length -= n;
@@ -47,7 +48,7 @@ void PiecesTarget::write(const char* data, size_t length)
 size_t PiecesTarget::read(char* buffer, size_t length)
 {
     size_t done = 0;
-    while (done < length && position_ < size_) {
+    while (done < length && position_ < size()) {
         const std::string& piece = bytes_.pieces[position_ / kPiece];
         const size_t at = position_ % kPiece;
         const size_t n = std::min(length - done, piece.size() - at);
@@ -78,7 +79,7 @@ gint64 PiecesTarget::on_seek(VipsTargetCustom*, gint64 offset, int whence, Piece
 {
     const gint64 base = whence == SEEK_SET   ? 0
                         : whence == SEEK_CUR ? static_cast<gint64>(self->position_)
-                        : whence == SEEK_END ? static_cast<gint64>(self->size_)
+                        : whence == SEEK_END ? static_cast<gint64>(self->size())
                                              : -1;
     if (base < 0 || base + offset < 0)
         return -1;

@@ -23,11 +23,11 @@ private:
     static gint64 on_read(VipsTargetCustom*, void* buffer, gint64 length, PiecesTarget* self);
     static gint64 on_seek(VipsTargetCustom*, gint64 offset, int whence, PiecesTarget* self);
 
+    size_t size() const;  // of what was written, every piece but the last full
     void write(const char* data, size_t length);
     size_t read(char* buffer, size_t length);
 
     EncodedBytes bytes_;
-    size_t size_ = 0;
     size_t position_ = 0;
     vips::VTarget target_;
 };

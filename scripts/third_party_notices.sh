@@ -29,17 +29,22 @@ declare -A debian_package=(
   [libvips]="libvips42t64 libvips42" [libwebp]=libwebp7 [libxml2]=libxml2
   [mozjpeg]=libjpeg62-turbo [pango]=libpango-1.0-0 [pixman]=libpixman-1-0 [zlib-ng]=zlib1g
 )
-# The first of a library's package names that this system has: installed,
-# or for --packages, known to apt.
-installed() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == "install ok installed" ]]; }
+# The first of a library's package names that this system has installed,
+# or for --packages, that apt knows (asked only where none is installed:
+# apt-cache takes a good part of a second each time).
+# shellcheck disable=SC2086  # the candidates are words
+installed_packages=$({ dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' ${debian_package[*]} \
+  2>/dev/null || true; } | awk '$1 == "ii" { print $2 }')
+installed() { grep -qxF "$1" <<<"$installed_packages"; }
 known_to_apt() { apt-cache show "$1" >/dev/null 2>&1; }
-package_of() {  # the candidates, then the test
+package_of() {  # the test, then the candidates
   local test=$1 candidate
   shift
-  for candidate in "$@"; do
-    "$test" "$candidate" && { echo "$candidate"; return; }
-  done
-  echo "${!#}"  # none: the last, so that a missing file names it
+  for candidate in "$@"; do installed "$candidate" && { echo "$candidate"; return; }; done
+  if (( $# > 1 )); then
+    for candidate in "$@"; do "$test" "$candidate" && { echo "$candidate"; return; }; done
+  fi
+  echo "${!#}"  # the only one, or none: the last, so that a missing file names it
 }
 # Where the LGPL libraries publish their sources.
 declare -A source_home=(
@@ -60,13 +65,6 @@ if [[ ${1:-} == --packages ]]; then
 fi
 platform=$1
 vips=$2
-if [[ $platform == windows ]]; then
-  deps=$3
-  icu_licenses=$deps/licenses
-else
-  icu=$3   # the folder that scripts/icu_stubdata.sh prints
-  icu_licenses=$icu/licenses
-fi
 out=$4
 
 rule() { printf '%s\n' "==============================================================================="; }
@@ -76,8 +74,12 @@ debian_version() { dpkg-query -W -f='${Version}' "$1"; }
 # A version of what the Windows dependencies are built from.
 dep_version() { sed -n "s/^$1 //p" "$deps/licenses/versions"; }
 if [[ $platform == windows ]]; then
+  deps=$3
+  icu_licenses=$deps/licenses
   icu_version=$(dep_version icu)
 else
+  icu=$3   # the folder that scripts/icu_stubdata.sh prints
+  icu_licenses=$icu/licenses
   icu_version=$(cat "$icu/version")
 fi
 

@@ -28,19 +28,9 @@ trap 'rm -rf "$work"' EXIT
 rm -rf "$out"
 mkdir -p "$out"
 
-sudo=""
-[[ $(id -u) -ne 0 ]] && sudo="sudo"
-
-# Sources from Debian, through a deb-src entry of our own that is removed again.
-src_list=/etc/apt/sources.list.d/tobelin-src.sources
-sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src_list" >/dev/null
-remove_src_list() { $sudo rm -f "$src_list"; $sudo apt-get update -q >/dev/null || true; }
-trap 'remove_src_list; rm -rf "$work"' EXIT
-$sudo apt-get update -q >&2
-(cd "$work" && chmod 777 . && apt-get source --download-only -q \
-  "tcl8.6=$tcl_version" "tk8.6=$tk_version" "icu=$icu_version" >&2)
-remove_src_list
-trap 'rm -rf "$work"' EXIT
+# Sources from Debian.
+source scripts/debian_source.sh
+fetch_debian_source "$work" "tcl8.6=$tcl_version" "tk8.6=$tk_version" "icu=$icu_version"
 (cd "$work" && for dsc in tcl8.6_*.dsc tk8.6_*.dsc; do dpkg-source --skip-patches -x "$dsc" >&2; done \
   && dpkg-source -x icu_*.dsc >&2)
 

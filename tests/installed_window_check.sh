@@ -2,8 +2,7 @@
 # An installed Tobelin used as a person would, from the X server's side: a
 # real drag of three files from a second program onto the list, "処理実行",
 # the three outputs beside the first file, the box answered with Return,
-# the window closed. Needs DISPLAY; the files lie under /tmp, which a
-# system in a chroot shares.
+# the window closed. Needs DISPLAY.
 #   installed_window_check.sh CLOSE_WINDOW COMMAND...
 # CLOSE_WINDOW is tests/close_window of a build; COMMAND starts the program.
 set -euo pipefail
@@ -11,22 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 close_window=$1
 shift
 dpi=96
-work=$(mktemp -d /tmp/tobelin-installed.XXXXXX)
-program=""
-source_pid=""
 source "$here/window_driver.sh"
-cleanup() {
-  [[ -n $source_pid ]] && kill "$source_pid" 2>/dev/null
-  [[ -n $program ]] && kill "$program" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-photos="$work/写真 drop"
-mkdir -p "$photos" "$work/plain"
-convert -size 1200x800 gradient:red-blue "$photos/写真 ONE.JPG"
-echo notes > "$photos/notes b.txt"
-echo braces > "$work/plain/{braces}.txt"
+make_drop_files
 
 "$@" &
 program=$!

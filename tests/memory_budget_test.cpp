@@ -130,15 +130,20 @@ TEST(MemoryBudget, AnAnimationCountsItsFileAFewFramesAndWhatItsEncoderHolds)
     EXPECT_GT(estimated_job_bytes(as_one_picture), 3 * estimated_job_bytes(gif));
 }
 
+// A real image of 600x400 for a real rewrite.
+struct RealJob {
+    test::TempDir dir;
+    std::string path = dir / "in.png";
+    RealJob() { test::write_file(path, test::encode_picture(test::make_picture(600, 400), ".png")); }
+};
+
 TEST(MemoryBudget, ARewrittenImageHoldsItsOutputsShareUntilTheOutputGoes)
 {
-    test::TempDir dir;
-    const std::string path = dir / "in.png";
-    test::write_file(path, test::encode_picture(test::make_picture(600, 400), ".png"));
+    const RealJob job;
     MemoryBudget budget(kImageMemoryBudget);
     RewriteSettings settings;
     settings.format = ImageFormat::tiff;
-    auto bytes = std::make_unique<EncodedBytes>(rewrite_image(ImageFile(path), settings, budget));
+    auto bytes = std::make_unique<EncodedBytes>(rewrite_image(ImageFile(job.path), settings, budget));
     ASSERT_GE(bytes->size(), 600u * 400 * 3);
     EXPECT_EQ(budget.held(), bytes->size()) << "the output waits to be written";
     EXPECT_GT(budget.peak(), bytes->size()) << "the job held more while it worked";
@@ -148,9 +153,7 @@ TEST(MemoryBudget, ARewrittenImageHoldsItsOutputsShareUntilTheOutputGoes)
 
 TEST(MemoryBudget, AJobAheadOfItsTurnWithoutRoomForItsOutputIsDeferredBeforeDecoding)
 {
-    test::TempDir dir;
-    const std::string path = dir / "in.png";
-    test::write_file(path, test::encode_picture(test::make_picture(600, 400), ".png"));
+    const RealJob job;
     MemoryBudget budget(kImageMemoryBudget);
     RewriteSettings settings;
     settings.format = ImageFormat::png;
@@ -159,7 +162,7 @@ TEST(MemoryBudget, AJobAheadOfItsTurnWithoutRoomForItsOutputIsDeferredBeforeDeco
         asked = bytes;
         return false;
     };
-    EXPECT_THROW(rewrite_image(ImageFile(path), settings, budget), JobDeferred);
+    EXPECT_THROW(rewrite_image(ImageFile(job.path), settings, budget), JobDeferred);
     EXPECT_GE(asked, 600u * 400 * 3) << "room for the whole output is asked for";
     EXPECT_EQ(budget.peak(), 0u) << "nothing was held, nor decoded";
 }

@@ -1,9 +1,32 @@
 # Sourced by the scripts that use the program's window as a person would,
 # from the X server's side (under Wine, or an installed program): places in
 # the window's design, clicks, a real drag of files from a second program,
-# and the boxes answered. Needs DISPLAY, and before use: `here` (this
-# folder), `work` (a scratch folder), `dpi`, and `source_pid=""`.
+# and the boxes answered. Needs DISPLAY, and before it is sourced: `here`
+# (this folder) and `dpi`. It makes the scratch folder `work` under /tmp
+# (which a system in a chroot shares), and ends the program whose process
+# the caller keeps in `program`, and the drag source, on exit.
 source "$here/window_wait.sh"
+
+work=$(mktemp -d /tmp/tobelin-window.XXXXXX)
+program=""
+source_pid=""
+cleanup() {
+  [[ -n $source_pid ]] && kill "$source_pid" 2>/dev/null
+  [[ -n $program ]] && kill "$program" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The files that the scripts drop: Japanese, spaces and braces in the names.
+# (A path with both white space and a brace cannot pass through the drop
+# text, on either platform: the braces are in a folder without spaces.)
+photos="$work/写真 drop"
+make_drop_files() {
+  mkdir -p "$photos" "$work/plain"
+  convert -size 1200x800 gradient:red-blue "$photos/写真 ONE.JPG"
+  echo notes > "$photos/notes b.txt"
+  echo braces > "$work/plain/{braces}.txt"
+}
 
 # One pixel of the window's design at this DPI, rounded half away from zero.
 px() { echo $(( ($1 * dpi * 2 + 96) / 192 )); }

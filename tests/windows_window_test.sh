@@ -9,25 +9,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 dpi=${2:-96}
-work=$(mktemp -d)
-program=""
-source_pid=""
 source "$here/window_driver.sh"
-cleanup() {
-  [[ -n $source_pid ]] && kill "$source_pid" 2>/dev/null
-  [[ -n $program ]] && kill "$program" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-# Japanese, spaces and braces in the names; a file only for the label. (A
-# path with both white space and a brace cannot pass through the drop
-# text, here as on Linux: the braces are in a folder without spaces.)
-photos="$work/写真 drop"
-mkdir -p "$photos" "$work/plain"
-convert -size 1200x800 gradient:red-blue "$photos/写真 ONE.JPG"
-echo notes > "$photos/notes b.txt"
-echo braces > "$work/plain/{braces}.txt"
+# The drop files, and one only for the label.
+make_drop_files
 echo label > "$photos/label.txt"
 windows_path() { echo "Z:${1//\//\\}"; }
 
