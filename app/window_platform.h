@@ -13,8 +13,9 @@ namespace tobelin {
 // standard error here, a message box for a windowed Windows program.
 void report_startup_failure(const std::string& sentence);
 
-// Points Tcl and Tk at their script libraries before Tcl_Init and Tk_Init:
-// where the system keeps them, or beside the program that ships them.
+// Points Tcl and Tk at their script libraries and packages before Tcl_Init
+// and Tk_Init: where the system keeps them, or beside the program that
+// ships them (script_libraries_*.cpp on Linux, one per kind of build).
 void find_script_libraries(Tcl_Interp* interp);
 
 // Gives the window the program's own icon where the system takes it from

@@ -11,9 +11,6 @@ void report_startup_failure(const std::string& sentence)
     std::fprintf(stderr, "tobelin: %s\n", sentence.c_str());
 }
 
-// The system's Tcl and Tk know where their libraries are installed.
-void find_script_libraries(Tcl_Interp*) {}
-
 void use_program_icon(Tcl_Interp*) {}
 
 // Tk's scaling is pixels per point, from the X server's screen size in

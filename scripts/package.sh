@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package into build-package/: tobelin_<version>_<arch>.deb
-# Install it with: sudo apt install ./build-package/tobelin_*.deb
+# Builds the Linux downloads into build-package/:
+#   tobelin_<version>_<arch>.deb            sudo apt install ./build-package/tobelin_*.deb
+#   Tobelin-<version>-linux-x86_64.tar.gz   the portable folder (scripts/package_portable.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --package
@@ -10,3 +11,4 @@ cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PR
 cmake --build build-package -j "$(nproc)" --target tobelin tobelin_images third_party_notices
 (cd build-package && cpack -G DEB >/dev/null)
 ls build-package/tobelin_*.deb
+bash scripts/package_portable.sh

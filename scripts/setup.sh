@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need; with --run,
 # only what building and running the program need. Does nothing slow when
 # they are all present.
-#   bash scripts/setup.sh [--run|--bench|--package|--windows|--fuzz|--debian13]
+#   bash scripts/setup.sh [--run|--bench|--package|--portable|--windows|--fuzz|--debian13]
 set -euo pipefail
 
 # libvips is not among them: it comes from the npm registry
@@ -33,6 +33,12 @@ if [[ "${1:-}" == "--windows" ]]; then
   # std::mutex and would take over the x86_64-w64-mingw32-g++ alternative.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64 wine64 wine nsis
     dpkg-dev openssl xvfb xauth xdotool x11-utils imagemagick libvips-tools zip unzip tk8.6 tkdnd)
+fi
+if [[ "${1:-}" == "--portable" ]]; then
+  # Tcl/Tk built from source for the portable download, and the PIC archive
+  # of the C++ runtime that it carries.
+  packages+=(dpkg-dev patchelf libx11-dev libxft-dev libxss-dev libxext-dev libfontconfig-dev
+    libstdc++-12-pic)
 fi
 if [[ "${1:-}" == "--debian13" ]]; then
   packages+=(debootstrap xvfb xauth xdotool x11-utils imagemagick libvips-tools git)

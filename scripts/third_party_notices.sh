@@ -7,8 +7,10 @@
 # Debian's packages of the same libraries; the licence files of the ICU
 # source whose stub data Linux links (scripts/icu_stubdata.sh), and of the
 # Tcl, Tk and ICU sources that the Windows dependencies are built from
-# (their cache's licenses/); and mingw-w64's and NSIS's copyright files.
+# (their cache's licenses/) and the portable Linux folder
+# (scripts/portable_deps.sh); and mingw-w64's and NSIS's copyright files.
 #   third_party_notices.sh linux VIPS_DIR ICU_DIR OUT
+#   third_party_notices.sh portable VIPS_DIR ICU_DIR DEPS_DIR OUT
 #   third_party_notices.sh windows VIPS_DIR DEPS_DIR OUT
 #   third_party_notices.sh --packages     the Debian packages it reads from
 set -euo pipefail
@@ -65,13 +67,13 @@ if [[ ${1:-} == --packages ]]; then
 fi
 platform=$1
 vips=$2
-out=$4
+out=${!#}
 
 rule() { printf '%s\n' "==============================================================================="; }
 thin() { printf '%s\n' "-------------------------------------------------------------------------------"; }
 copyright_of() { echo "/usr/share/doc/$1/copyright"; }
 debian_version() { dpkg-query -W -f='${Version}' "$1"; }
-# A version of what the Windows dependencies are built from.
+# A version of what the Windows or portable dependencies are built from.
 dep_version() { sed -n "s/^$1 //p" "$deps/licenses/versions"; }
 if [[ $platform == windows ]]; then
   deps=$3
@@ -81,6 +83,7 @@ else
   icu=$3   # the folder that scripts/icu_stubdata.sh prints
   icu_licenses=$icu/licenses
   icu_version=$(cat "$icu/version")
+  [[ $platform == portable ]] && deps=$4
 fi
 
 vips_package=$(vips_package_field "$vips" name)
@@ -120,8 +123,19 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     echo "File: tobelin              Tobelin, with ICU $icu_version linked in"
     echo "File: libtobelin_images.so Tobelin's image code"
     echo "File: $(vips_so_name "$vips")   libvips $vips_version_text and the libraries built into it"
-    echo "Tcl/Tk, tkdnd and the C and C++ runtimes come from the system's own packages,"
-    echo "each with its copyright file in /usr/share/doc."
+    if [[ $platform == portable ]]; then
+      echo "File: libtcl8.6.so         Tcl $(dep_version tcl), with zlib $(dep_version zlib) from Tcl's sources"
+      echo "                           linked in; its scripts in lib/tcl8 and lib/tcl8.6"
+      echo "File: libtk8.6.so          Tk $(dep_version tk); its scripts in lib/tk8.6"
+      echo "File: libtkdnd2.6.so       tkdnd $(dep_version tkdnd) (Debian's package $(dep_version tkdnd-package));"
+      echo "                           its scripts in lib/tkdnd2.6"
+      echo "File: libstdc++.so.6       GCC $(dep_version gcc)'s C++ runtime, from Debian's libstdc++ archive"
+      echo "File: libgcc_s.so.1        GCC $(dep_version gcc)'s runtime support library"
+      echo "The C library and the X11 libraries come from the system."
+    else
+      echo "Tcl/Tk, tkdnd and the C and C++ runtimes come from the system's own packages,"
+      echo "each with its copyright file in /usr/share/doc."
+    fi
   fi
   echo
 
@@ -196,7 +210,7 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
   refer "$icu_licenses/icu.copyright"
   echo
 
-  if [[ $platform == windows ]]; then
+  if [[ $platform != linux ]]; then
     for part in "tcl Tcl" "tk Tk"; do
       read -r part title <<<"$part"
       rule
@@ -213,10 +227,29 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     rule
     echo "zlib $(dep_version zlib): the zlib licence"
     rule
-    echo "zlib1.dll as Tcl's sources carry it; zlib's README, which holds its licence:"
+    if [[ $platform == windows ]]; then
+      echo "zlib1.dll as Tcl's sources carry it; zlib's README, which holds its licence:"
+    else
+      echo "In libtcl8.6.so, as Tcl's sources carry it; zlib's README, which holds its licence:"
+    fi
     echo
     cat "$deps/licenses/zlib.README"
     echo
+  fi
+  if [[ $platform == portable ]]; then
+    for part in "tkdnd|tkdnd $(dep_version tkdnd): the Tcl/Tk licence (BSD-style)" \
+                "gcc|GCC's runtime libraries $(dep_version gcc) (GPL 3 with the GCC Runtime Library Exception)"; do
+      rule
+      echo "${part#*|}"
+      rule
+      echo "Debian's copyright file for them:"
+      echo
+      cat "$deps/licenses/${part%%|*}.copyright"
+      refer "$deps/licenses/${part%%|*}.copyright"
+      echo
+    done
+  fi
+  if [[ $platform == windows ]]; then
     # The runtime linked into the program and its DLLs, and the installer's
     # own code.
     for part in "mingw-w64-common|The mingw-w64 runtime and winpthreads (Zope Public License, MIT and others)" \
