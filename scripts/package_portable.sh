@@ -17,7 +17,9 @@ mkdir -p "$stage/Tobelin/share/applications"
 cp build-portable/tobelin build-portable/THIRD-PARTY-NOTICES.txt \
   packaging/portable/install-menu-entry.sh packaging/portable/remove-menu-entry.sh "$stage/Tobelin/"
 cp -r build-portable/lib "$stage/Tobelin/"
-strip --strip-unneeded "$stage/Tobelin/tobelin" "$stage/Tobelin/lib/libtobelin_images.so"
+# libvips stays byte for byte the pinned file.
+strip --strip-unneeded "$stage/Tobelin/tobelin" "$stage/Tobelin/lib/libtobelin_images.so" \
+  "$stage/Tobelin/lib/libtcl8.6.so" "$stage/Tobelin/lib/libtk8.6.so" "$stage/Tobelin/lib/libstdc++.so.6"
 cp desktop/org.tobelin.tobelin.desktop "$stage/Tobelin/share/applications/"
 icons=$stage/Tobelin/share/icons/hicolor
 mkdir -p "$icons/scalable/apps"

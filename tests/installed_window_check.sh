@@ -34,12 +34,13 @@ out=$(ls -d "$photos"/Processed_* | head -1)
   fail "the copies differ from their sources"
 if [[ -n $loaded_from ]]; then
   # Every one of them is mapped by now: the image library loads at the run.
-  mapped=$(awk '$6 ~ /^\// { print $6 }' "/proc/$program/maps" | sort -u)
+  # The path is all that follows the fifth field, spaces and all.
+  mapped=$(sed -nE 's|^([^ ]+ +){5}(/.*)|\2|p' "/proc/$program/maps" | sort -u)
   for name in libtcl8.6.so libtk8.6.so libtkdnd2.6.so libvips-cpp.so libstdc++.so.6 libgcc_s.so.1; do
     grep -q "/$name" <<<"$mapped" || fail "$name is not loaded"
   done
   foreign=$(grep -E '/(libtcl|libtk|libtkdnd|libvips|libstdc\+\+|libgcc_s|libicu)[^/]*$' <<<"$mapped" |
-    grep -v "^$loaded_from/" || true)
+    LOADED_FROM="$loaded_from/" awk 'index($0, ENVIRON["LOADED_FROM"]) != 1' || true)
   [[ -z $foreign ]] || fail "loaded from outside $loaded_from: $foreign"
   echo "Tcl, Tk, tkdnd, libvips and the C++ runtime all loaded from $loaded_from"
 fi

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Checks the portable Linux download (scripts/package_portable.sh) on this
+# machine, which has Debian's own Tcl/Tk and tkdnd installed: unpacked into a
+# folder whose path has a space and shell characters,
+#   - its notices name every library it holds;
+#   - no file needs a glibc newer than 2.35, and every library resolves,
+#     each symbol included, with the folder's own copies first;
+#   - without a display it says why in one line and exits 1;
+#   - the menu scripts write a valid entry for that path and take it away;
+#   - a real drop of three files and a run work, and Tcl, Tk, tkdnd, libvips
+#     and the C++ runtime are the folder's own, even with TCL_LIBRARY and
+#     TCLLIBPATH pointing at the system's.
+# Needs the test build (scripts/test.sh) for its window closer.
+#   bash scripts/portable_check.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+tarball=$(ls build-package/Tobelin-*-linux-x86_64.tar.gz)
+scratch=$(mktemp -d /tmp/tobelin-portable.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+place="$scratch/my apps \$HOME 'x'"
+mkdir -p "$place"
+tar -C "$place" -xzf "$tarball"
+folder="$place/Tobelin"
+fail() { echo "portable: $*" >&2; exit 1; }
+
+bash scripts/check_notices.sh "$folder/THIRD-PARTY-NOTICES.txt" "$folder"
+
+mapfile -t elves < <(find "$folder" -type f \( -name tobelin -o -name '*.so' -o -name '*.so.*' \) | sort)
+newest=$(for file in "${elves[@]}"; do objdump -T "$file"; done | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -n 1)
+echo "portable: the newest glibc interface used is $newest"
+[[ $(printf '%s\n' "$newest" GLIBC_2.35 | sort -V | tail -n 1) == GLIBC_2.35 ]] ||
+  fail "needs $newest, newer than Ubuntu 22.04's GLIBC_2.35"
+for file in "${elves[@]}"; do
+  runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  [[ -z $runpath || $runpath == '$ORIGIN'* ]] || fail "$file has a run path outside the folder: $runpath"
+  # The image library and libvips resolve as the program loads them.
+  problems=$(LD_LIBRARY_PATH="$folder/lib" ldd -r "$file" 2>&1 | grep -E 'not found|undefined symbol' || true)
+  [[ -z $problems ]] || fail "$file: $problems"
+done
+program_libraries=$(ldd "$folder/tobelin")
+for name in libtcl8.6.so libtk8.6.so libstdc++.so.6 libgcc_s.so.1; do
+  grep -qF "$name => $folder/lib/$name" <<<"$program_libraries" || fail "the program does not take its own $name"
+done
+
+status=0
+message=$(env -u DISPLAY "$folder/tobelin" 2>&1) || status=$?
+[[ $status == 1 && $(wc -l <<<"$message") == 1 && $message == "tobelin: "* ]] ||
+  fail "without a display: exit $status, \"$message\""
+echo "portable: without a display: $message"
+
+# The menu entry, in a home of its own.
+home="$scratch/home"
+mkdir -p "$home"
+HOME=$home sh "$folder/install-menu-entry.sh" >/dev/null
+entry="$home/.local/share/applications/org.tobelin.tobelin.desktop"
+desktop-file-validate "$entry"
+# The quoting that the desktop entry rules ask for: \ " ` $ escaped inside
+# the quotes and each backslash then doubled; % doubled.
+expected="Exec=\"$scratch/my apps \\\\\$HOME 'x'/Tobelin/tobelin\""
+[[ $(grep '^Exec=' "$entry") == "$expected" ]] || fail "$(grep '^Exec=' "$entry") is not $expected"
+installed=$(cd "$home" && find . -type f | sort)
+[[ $(wc -l <<<"$installed") == 6 ]] || fail "the menu script wrote: $installed"
+HOME=$home sh "$folder/remove-menu-entry.sh" >/dev/null
+[[ -z $(find "$home" -type f) ]] || fail "left behind: $(find "$home" -type f)"
+echo "portable: the menu entry was written for the folder's path and removed"
+
+dpkg-query -W -f='${Status}\n' libtcl8.6 libtk8.6 tkdnd | grep -vq 'install ok installed' &&
+  fail "this check needs Debian's Tcl/Tk and tkdnd installed"
+xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  bash tests/installed_window_check.sh --loaded-from "$folder" "$repo/build/tests/close_window" \
+  env TCL_LIBRARY=/usr/share/tcltk/tcl8.6 TCLLIBPATH=/usr/lib/tkdnd2.6 "$folder/tobelin"
+echo "portable: checked on this machine"
