@@ -5,7 +5,8 @@
 #   - its notices name every library it holds;
 #   - no file needs a glibc newer than 2.35, and every library resolves,
 #     each symbol included, with the folder's own copies first;
-#   - without a display it says why in one line and exits 1;
+#   - without a display, or without tkdnd, it says why in one line and
+#     exits 1;
 #   - the menu scripts write a valid entry for that path and take it away;
 #   - a real drop of three files and a run work, and Tcl, Tk, tkdnd, libvips
 #     and the C++ runtime are the folder's own, even with TCL_LIBRARY and
@@ -15,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+compgen -G 'build-package/Tobelin-*-linux-x86_64.tar.gz' >/dev/null || bash scripts/package_portable.sh
 tarball=$(ls build-package/Tobelin-*-linux-x86_64.tar.gz)
 scratch=$(mktemp -d /tmp/tobelin-portable.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -43,16 +45,27 @@ for name in libtcl8.6.so libtk8.6.so libstdc++.so.6 libgcc_s.so.1; do
   grep -qF "$name => $folder/lib/$name" <<<"$program_libraries" || fail "the program does not take its own $name"
 done
 
-status=0
-message=$(env -u DISPLAY "$folder/tobelin" 2>&1) || status=$?
-[[ $status == 1 && $(wc -l <<<"$message") == 1 && $message == "tobelin: "* ]] ||
-  fail "without a display: exit $status, \"$message\""
-echo "portable: without a display: $message"
+# PROGRAM must say why it cannot start in one line and exit 1.
+refuses_to_start() {
+  local what=$1 status=0 message
+  shift
+  message=$("$@" 2>&1) || status=$?
+  [[ $status == 1 && $(wc -l <<<"$message") == 1 && $message == "tobelin: "* ]] ||
+    fail "$what: exit $status, \"$message\""
+  echo "portable: $what: $message"
+}
+refuses_to_start "without a display" env -u DISPLAY "$folder/tobelin"
+broken="$scratch/without tkdnd/Tobelin"
+mkdir -p "$(dirname "$broken")"
+cp -a "$folder" "$broken"
+rm -r "$broken/lib/tkdnd2.6"
+refuses_to_start "without tkdnd" xvfb-run -a "$broken/tobelin"
+rm -rf "$(dirname "$broken")"
 
 # The menu entry, in a home of its own.
 home="$scratch/home"
 mkdir -p "$home"
-HOME=$home sh "$folder/install-menu-entry.sh" >/dev/null
+HOME=$home "$folder/install-menu-entry.sh" >/dev/null
 entry="$home/.local/share/applications/org.tobelin.tobelin.desktop"
 desktop-file-validate "$entry"
 # The quoting that the desktop entry rules ask for: \ " ` $ escaped inside
@@ -61,7 +74,7 @@ expected="Exec=\"$scratch/my apps \\\\\$HOME 'x'/Tobelin/tobelin\""
 [[ $(grep '^Exec=' "$entry") == "$expected" ]] || fail "$(grep '^Exec=' "$entry") is not $expected"
 installed=$(cd "$home" && find . -type f | sort)
 [[ $(wc -l <<<"$installed") == 6 ]] || fail "the menu script wrote: $installed"
-HOME=$home sh "$folder/remove-menu-entry.sh" >/dev/null
+HOME=$home "$folder/remove-menu-entry.sh" >/dev/null
 [[ -z $(find "$home" -type f) ]] || fail "left behind: $(find "$home" -type f)"
 echo "portable: the menu entry was written for the folder's path and removed"
 
