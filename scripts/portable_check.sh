@@ -2,7 +2,8 @@
 # Checks the portable Linux download (scripts/package_portable.sh) on this
 # machine, which has Debian's own Tcl/Tk and tkdnd installed: unpacked into a
 # folder whose path has a space and shell characters,
-#   - its notices name every library it holds;
+#   - its notices name every library it holds, and Tcl and Tk name no
+#     folder of the build's cache;
 #   - no file needs a glibc newer than 2.35, and every library resolves,
 #     each symbol included, with the folder's own copies first;
 #   - without a display, or without tkdnd, it says why in one line and
@@ -27,6 +28,10 @@ folder="$place/Tobelin"
 fail() { echo "portable: $*" >&2; exit 1; }
 
 bash scripts/check_notices.sh "$folder/THIRD-PARTY-NOTICES.txt" "$folder"
+# The folders that Tcl and Tk search by themselves are none of the build's.
+cache_root=${TOBELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tobelin}
+named=$(grep -lF "$cache_root" "$folder/lib/libtcl8.6.so" "$folder/lib/libtk8.6.so" || true)
+[[ -z $named ]] || fail "these name the build's cache: $named"
 
 mapfile -t elves < <(find "$folder" -type f \( -name tobelin -o -name '*.so' -o -name '*.so.*' \) | sort)
 newest=$(for file in "${elves[@]}"; do objdump -T "$file"; done | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -n 1)

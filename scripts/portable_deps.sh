@@ -21,7 +21,7 @@ tcl_version=8.6.13+dfsg-2
 tk_version=8.6.13-2
 tkdnd_version=2.6-1.1+b1
 gcc_major=12
-recipe=1   # bump when the way the dependencies are built changes
+recipe=2   # bump when the way the dependencies are built changes
 
 bash scripts/setup.sh --portable >&2
 gcc_version=$(dpkg-query -W -f='${Version}' "libstdc++-$gcc_major-pic")
@@ -48,14 +48,19 @@ tk_src=$(echo "$work"/tk8.6-*/)
 
 # Tcl with the zlib of its own sources compiled in, so that it needs no
 # libz from the system; Tk with Xft fonts and the screen saver extension.
+# Both are built for a prefix that no system has, staged and moved into the
+# cache: the folders compiled into them then name no folder of this
+# machine. The program sets Tcl's and Tk's script folders itself.
+prefix=/nonexistent/tobelin-tcltk
 (mkdir "$work/b-tcl" && cd "$work/b-tcl" \
-  && ac_cv_header_zlib_h=no "$tcl_src/unix/configure" --prefix="$out/tcltk" --enable-threads \
+  && ac_cv_header_zlib_h=no "$tcl_src/unix/configure" --prefix="$prefix" --enable-threads \
        --enable-shared --disable-rpath >&2 \
-  && make -j"$jobs" >&2 && make install >&2)
+  && make -j"$jobs" >&2 && make install INSTALL_ROOT="$work/stage" >&2)
 (mkdir "$work/b-tk" && cd "$work/b-tk" \
-  && "$tk_src/unix/configure" --prefix="$out/tcltk" --enable-threads --enable-shared --disable-rpath \
+  && "$tk_src/unix/configure" --prefix="$prefix" --enable-threads --enable-shared --disable-rpath \
        --with-tcl="$work/b-tcl" --enable-xft --enable-xss >&2 \
-  && make -j"$jobs" >&2 && make install >&2)
+  && make -j"$jobs" >&2 && make install INSTALL_ROOT="$work/stage" >&2)
+mv "$work/stage$prefix" "$out/tcltk"
 
 mkdir "$work/tkdnd"
 dpkg-deb -x "$work"/tkdnd_*.deb "$work/tkdnd"
