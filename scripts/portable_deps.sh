@@ -17,8 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tcl_version=8.6.13+dfsg-2
-tk_version=8.6.13-2
+source scripts/tcltk_versions.sh
 tkdnd_version=2.6-1.1+b1
 gcc_major=12
 recipe=2   # bump when the way the dependencies are built changes

@@ -7,8 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tcl_version=8.6.13+dfsg-2
-tk_version=8.6.13-2
+source scripts/tcltk_versions.sh
 icu_version=72.1-3+deb12u1
 recipe=2   # bump when the way the dependencies are built changes
 
