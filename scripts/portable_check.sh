@@ -6,6 +6,8 @@
 #     folder of the build's cache;
 #   - no file needs a glibc newer than 2.35, and every library resolves,
 #     each symbol included, with the folder's own copies first;
+#   - the processing tests of the test build pass on the folder's C++
+#     runtime, libvips and image library;
 #   - without a display, or without tkdnd, it says why in one line and
 #     exits 1;
 #   - the menu scripts write a valid entry for that path and take it away;
@@ -49,6 +51,16 @@ program_libraries=$(ldd "$folder/tobelin")
 for name in libtcl8.6.so libtk8.6.so libstdc++.so.6 libgcc_s.so.1; do
   grep -qF "$name => $folder/lib/$name" <<<"$program_libraries" || fail "the program does not take its own $name"
 done
+
+# The C++ runtime is linked here from GCC's archive: the processing tests
+# (threads, exceptions through libvips, file system, streams) run on it.
+tests_libraries=$(LD_LIBRARY_PATH="$folder/lib" ldd build/tests/processing_tests)
+for name in libstdc++.so.6 libgcc_s.so.1 "$(basename "$(ls "$folder"/lib/libvips-cpp.so.*)")"; do
+  grep -qF "$name => $folder/lib/$name" <<<"$tests_libraries" || fail "the tests do not take the folder's $name"
+done
+LD_LIBRARY_PATH="$folder/lib" build/tests/processing_tests --gtest_brief=1 >"$scratch/tests.log" 2>&1 ||
+  { cat "$scratch/tests.log" >&2; fail "the processing tests fail on the folder's libraries"; }
+echo "portable: $(grep -o '[0-9]* tests from' "$scratch/tests.log" | tail -n 1 | cut -d' ' -f1) processing tests pass on the folder's C++ runtime and libvips"
 
 # PROGRAM must say why it cannot start in one line and exit 1.
 refuses_to_start() {
