@@ -11,4 +11,12 @@ cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PR
 cmake --build build-package -j "$(nproc)" --target tobelin tobelin_images third_party_notices
 (cd build-package && cpack -G DEB >/dev/null)
 ls build-package/tobelin_*.deb
-bash scripts/package_portable.sh
+# The portable folder is built on the oldest system it supports: what it
+# links then needs no newer glibc, and its C++ runtime is relinked from
+# Debian 12's GCC 12.
+. /etc/os-release
+if [[ ${VERSION_CODENAME:-} == bookworm ]]; then
+  bash scripts/package_portable.sh
+else
+  echo "The portable folder: not built here: it is built on Debian 12, for glibc 2.35 (this is ${PRETTY_NAME:-another system})."
+fi
