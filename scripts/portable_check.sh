@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the portable Linux download (scripts/package_portable.sh) on this
 # machine, which has Debian's own Tcl/Tk and tkdnd installed: unpacked into a
-# folder whose path has a space and shell characters,
+# folder whose path has spaces, shell characters, Japanese and an emoji,
 #   - its notices name every library it holds, and Tcl and Tk name no
 #     folder of the build's cache;
 #   - no file needs a glibc newer than 2.35, and every library resolves,
@@ -23,7 +23,7 @@ compgen -G 'build-package/Tobelin-*-linux-x86_64.tar.gz' >/dev/null || bash scri
 tarball=$(ls build-package/Tobelin-*-linux-x86_64.tar.gz)
 scratch=$(mktemp -d /tmp/tobelin-portable.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-place="$scratch/my apps \$HOME 'x'"
+place="$scratch/my apps \$HOME 'x' 写真🙂"
 mkdir -p "$place"
 tar -C "$place" -xzf "$tarball"
 folder="$place/Tobelin"
@@ -87,7 +87,7 @@ entry="$home/.local/share/applications/org.tobelin.tobelin.desktop"
 desktop-file-validate "$entry"
 # The quoting that the desktop entry rules ask for: \ " ` $ escaped inside
 # the quotes and each backslash then doubled; % doubled.
-expected="Exec=\"$scratch/my apps \\\\\$HOME 'x'/Tobelin/tobelin\""
+expected="Exec=\"$scratch/my apps \\\\\$HOME 'x' 写真🙂/Tobelin/tobelin\""
 [[ $(grep '^Exec=' "$entry") == "$expected" ]] || fail "$(grep '^Exec=' "$entry") is not $expected"
 installed=$(cd "$home" && find . -type f | sort)
 [[ $(wc -l <<<"$installed") == 6 ]] || fail "the menu script wrote: $installed"
