@@ -72,6 +72,17 @@ new_system() {
   inside apt-get update -q >/dev/null
 }
 inside() { $sudo chroot "$root" env HOME=/root NODE_EXTRA_CA_CERTS=/root/host-ca.crt LC_ALL=C.UTF-8 "$@"; }
+# PROGRAM, put into the system, finds every library there, then is driven
+# from outside through a real drop and a run.
+drive_inside() {
+  if inside ldd "$1" | grep -q 'not found'; then
+    inside ldd "$1" >&2
+    echo "$1 lacks a library in Debian 13" >&2; exit 1
+  fi
+  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+    bash tests/installed_window_check.sh "$repo/build/tests/close_window" \
+    $sudo chroot "$root" env LC_ALL=C.UTF-8 "$1"
+}
 
 if [[ ${1:-} != --portable-only ]]; then
   new_system
@@ -82,13 +93,7 @@ if [[ ${1:-} != --portable-only ]]; then
   cp "$deb" "$shared/"
   inside env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$shared/$(basename "$deb")" >/dev/null
   rm -rf "$shared"
-  if inside ldd /usr/bin/tobelin | grep -q 'not found'; then
-    echo "the installed program lacks a library in Debian 13" >&2; exit 1
-  fi
-  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-    bash tests/installed_window_check.sh "$repo/build/tests/close_window" \
-    $sudo chroot "$root" env LC_ALL=C.UTF-8 /usr/bin/tobelin
-
+  drive_inside /usr/bin/tobelin
   echo "Debian 13: the package installed and ran"
 
   echo "== Debian 13: a clean checkout, built from source, its Linux tests"
@@ -110,11 +115,5 @@ fi
 folder="/opt/my apps/Tobelin"
 $sudo mkdir -p "$root/opt/my apps"
 $sudo tar -C "$root/opt/my apps" -xzf "$(ls build-package/Tobelin-*-linux-x86_64.tar.gz)"
-if inside ldd "$folder/tobelin" | grep -q 'not found'; then
-  inside ldd "$folder/tobelin" >&2
-  echo "the portable program lacks a library in Debian 13" >&2; exit 1
-fi
-xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-  bash tests/installed_window_check.sh "$repo/build/tests/close_window" \
-  $sudo chroot "$root" env LC_ALL=C.UTF-8 "$folder/tobelin"
+drive_inside "$folder/tobelin"
 echo "Debian 13: the portable folder ran without Tcl/Tk, tkdnd, ICU or libstdc++ installed"

@@ -17,13 +17,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/tcltk_versions.sh
+source scripts/tcltk_sources.sh
 tkdnd_version=2.6-1.1+b1
 gcc_major=12
 recipe=2   # bump when the way the dependencies are built changes
 
-bash scripts/setup.sh --portable >&2
-gcc_version=$(dpkg-query -W -f='${Version}' "libstdc++-$gcc_major-pic")
+# The cache is keyed by the runtime archive's version: the set-up runs
+# only when that is not installed yet, and again before a build.
+gcc_version=$(dpkg-query -W -f='${Version}' "libstdc++-$gcc_major-pic" 2>/dev/null) || {
+  bash scripts/setup.sh --portable >&2
+  gcc_version=$(dpkg-query -W -f='${Version}' "libstdc++-$gcc_major-pic")
+}
 key="tcl${tcl_version}-tk${tk_version}-tkdnd${tkdnd_version}-gcc${gcc_version}-r${recipe}"
 cache_root=${TOBELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tobelin}
 out="$cache_root/portable-deps-${key//+/_}"
@@ -32,6 +36,7 @@ if [[ -f "$out/complete" ]]; then
   exit 0
 fi
 
+bash scripts/setup.sh --portable >&2
 jobs=$(nproc)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tobelin-portable-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -109,21 +114,14 @@ patchelf --set-rpath '$ORIGIN' "$out/tcltk/lib/libtcl8.6.so" "$out/tcltk/lib/lib
   "$out/runtime/libstdc++.so.6"
 
 # Licences and versions, for the notices that ship with the program.
-cp "$tcl_src/license.terms" "$out/licenses/tcl.license.terms"
-cp "$tcl_src/debian/copyright" "$out/licenses/tcl.copyright"
-cp "$tk_src/license.terms" "$out/licenses/tk.license.terms"
-cp "$tk_src/debian/copyright" "$out/licenses/tk.copyright"
-cp "$tcl_src/compat/zlib/README" "$out/licenses/zlib.README"
 cp "$work/tkdnd/usr/share/doc/tkdnd/copyright" "$out/licenses/tkdnd.copyright"
 cp "/usr/share/doc/libstdc++-$gcc_major-pic/copyright" "$out/licenses/gcc.copyright"
 {
-  echo "tcl ${tcl_version%%+*}"
-  echo "tk ${tk_version%%-*}"
+  tcltk_licenses "$tcl_src" "$tk_src" "$out/licenses"
   echo "tkdnd ${tkdnd_version%%-*}"
   echo "tkdnd-package $tkdnd_version"
   echo "gcc ${gcc_version%%-*}"
   echo "gcc-package $gcc_version"
-  echo "zlib $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$tcl_src/compat/zlib/zlib.h")"
 } > "$out/licenses/versions"
 
 touch "$out/complete"

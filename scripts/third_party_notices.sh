@@ -83,7 +83,7 @@ else
   icu=$3   # the folder that scripts/icu_stubdata.sh prints
   icu_licenses=$icu/licenses
   icu_version=$(cat "$icu/version")
-  [[ $platform == portable ]] && deps=$4
+  if [[ $platform == portable ]]; then deps=$4; fi
 fi
 
 vips_package=$(vips_package_field "$vips" name)

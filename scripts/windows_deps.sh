@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/tcltk_versions.sh
+source scripts/tcltk_sources.sh
 icu_version=72.1-3+deb12u1
 recipe=2   # bump when the way the dependencies are built changes
 
@@ -39,18 +39,11 @@ tcl_src=$(echo "$work"/tcl8.6-*/)
 tk_src=$(echo "$work"/tk8.6-*/)
 icu_root=$(echo "$work"/icu-*/)
 mkdir -p "$out/licenses"
-cp "$tcl_src/license.terms" "$out/licenses/tcl.license.terms"
-cp "$tcl_src/debian/copyright" "$out/licenses/tcl.copyright"
-cp "$tk_src/license.terms" "$out/licenses/tk.license.terms"
-cp "$tk_src/debian/copyright" "$out/licenses/tk.copyright"
 cp "$(find "$icu_root" -maxdepth 2 -name LICENSE | sort | head -n 1)" "$out/licenses/icu.LICENSE"
 cp "$icu_root/debian/copyright" "$out/licenses/icu.copyright"
-cp "$tcl_src/compat/zlib/README" "$out/licenses/zlib.README"
 {
-  echo "tcl ${tcl_version%%+*}"
-  echo "tk ${tk_version%%-*}"
+  tcltk_licenses "$tcl_src" "$tk_src" "$out/licenses"
   echo "icu ${icu_version%%-*}"
-  echo "zlib $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$tcl_src/compat/zlib/zlib.h")"
 } > "$out/licenses/versions"
 
 # Tcl and Tk, with threads, installed into the cache.
