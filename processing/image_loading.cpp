@@ -1,10 +1,12 @@
 #include "processing/image_loading.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
 #include "processing/bmp_codec.h"
 #include "processing/bmp_format.h"
+#include "processing/decoder_reports.h"
 #include "processing/file_io.h"
 
 namespace tobelin {
@@ -15,17 +17,35 @@ bool starts_with(std::string_view bytes, std::string_view magic)
     return bytes.substr(0, magic.size()) == magic;
 }
 
-vips::VOption* load_options(ImageFormat format, int shrink, bool all_frames = false)
+// How strictly each loader reads. A decoder's report of missing or
+// undecodable pixel data must fail the load, or the loader hands over the
+// rest as black; but no more than that, since a loader fails on whatever it
+// is told to. libjpeg reports corrupt data only as warnings, and so does
+// libtiff a deflate tile that cannot be inflated: JPEG and TIFF fail on
+// warnings. libtiff also warns about odd tags, so a TIFF whose strict
+// reading failed on those alone is read once more, failing on errors
+// only. PNG and WebP fail on truncation and errors; the GIF loader fails on
+// its frames' damage when it fails on warnings.
+VipsFailOn fail_level(ImageFormat format, Strictness strictness)
 {
-    // A damaged file fails rather than becoming a half-grey picture. A
-    // JPEG whose data stops short of what its header declares only draws
-    // libjpeg's warning, so JPEG fails on warnings; none of 32 real photos
-    // and wallpapers (JPEG and WebP) draws one. PNG is left at truncation:
-    // libpng warns about harmless things such as a known-bad sRGB profile.
+    const bool strict = strictness == Strictness::strict;
+    switch (format) {
+    case ImageFormat::tiff: return strict ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR;
+    case ImageFormat::jpeg:
+    case ImageFormat::gif: return VIPS_FAIL_ON_WARNING;
+    case ImageFormat::png:
+    case ImageFormat::webp:
+    case ImageFormat::bmp: break;
+    }
+    return VIPS_FAIL_ON_TRUNCATED;
+}
+
+vips::VOption* load_options(ImageFormat format, int shrink, bool all_frames = false,
+                            Strictness strictness = Strictness::strict)
+{
     auto* options = vips::VImage::option()
                         ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                        ->set("fail_on", format == ImageFormat::jpeg ? VIPS_FAIL_ON_WARNING
-                                                                    : VIPS_FAIL_ON_TRUNCATED);
+                        ->set("fail_on", fail_level(format, strictness));
     if (shrink > 1 && format == ImageFormat::jpeg)
         options->set("shrink", shrink);
     if (shrink > 1 && format == ImageFormat::webp)
@@ -36,40 +56,7 @@ vips::VOption* load_options(ImageFormat format, int shrink, bool all_frames = fa
     return options;
 }
 
-// The first warning since recording began, while a rewrite that runs alone
-// records them.
-struct WarningRecord {
-    std::mutex mutex;
-    bool recording = false;
-    std::string first;
-};
-WarningRecord warnings;
-
-void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
-{
-    // libvips's own "error in tile X x Y" says where a failure was seen,
-    // never what it was: the decoders' warnings do.
-    if (!message || std::string_view(message).starts_with("error in tile"))
-        return;
-    const std::lock_guard lock(warnings.mutex);
-    if (warnings.recording && warnings.first.empty())
-        warnings.first = message;
-}
-
 }  // namespace
-
-void record_image_warnings(bool on)
-{
-    const std::lock_guard lock(warnings.mutex);
-    warnings.recording = on;
-    warnings.first.clear();
-}
-
-std::string first_image_warning()
-{
-    const std::lock_guard lock(warnings.mutex);
-    return warnings.first;
-}
 
 void start_image_library(const char* program_name)
 {
@@ -85,9 +72,7 @@ void start_image_library(const char* program_name)
         vips_cache_set_max(0);
         // Parallelism comes from working on several files at once.
         vips_concurrency_set(1);
-        // A failed image is reported once, in its console line; libvips's
-        // own warnings ("error in tile ...") would repeat it many times.
-        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, keep_warning, nullptr);
+        listen_to_decoder_reports();
         vips_operation_block_set("VipsForeignLoad", TRUE);
         for (const char* loader :
              {"VipsForeignLoadJpegSource", "VipsForeignLoadPngSource", "VipsForeignLoadWebpSource",
@@ -153,20 +138,52 @@ VipsBlob* blob_of(std::string_view bytes)
                          g_memdup2(bytes.data(), bytes.size()), bytes.size());
 }
 
-gint64 read_source(VipsSourceCustom*, void* buffer, gint64 length, SourceFile* file)
+// The file that a source reads. A JPEG whose file stops right after its
+// last row, without the end marker, is whole; but libjpeg, reading ahead,
+// meets the end of the file and reports the data as cut short. The marker
+// is supplied there: a JPEG that is really cut short then meets it before
+// its last row, and its decoder reports the damage as such.
+struct SourceReader {
+    std::unique_ptr<SourceFile> file;
+    bool supply_end_marker = false;
+    uint16_t tail = 0;  // the last two bytes read
+    bool supplied = false;
+
+    size_t read(char* buffer, size_t length)
+    {
+        const size_t n = file->read(buffer, length);
+        for (size_t i = n > 2 ? n - 2 : 0; i < n; ++i)
+            tail = static_cast<uint16_t>(tail << 8 | static_cast<unsigned char>(buffer[i]));
+        if (n > 0 || !supply_end_marker || supplied || length < 2 || tail == 0xFFD9)
+            return n;
+        supplied = true;
+        buffer[0] = '\xFF';
+        buffer[1] = '\xD9';
+        return 2;
+    }
+
+    int64_t seek(int64_t offset, int whence)
+    {
+        supplied = false;
+        tail = 0;
+        return file->seek(offset, whence);
+    }
+};
+
+gint64 read_source(VipsSourceCustom*, void* buffer, gint64 length, SourceReader* reader)
 {
     try {
-        return static_cast<gint64>(file->read(static_cast<char*>(buffer), static_cast<size_t>(length)));
+        return static_cast<gint64>(reader->read(static_cast<char*>(buffer), static_cast<size_t>(length)));
     } catch (const FileError& e) {
         vips_error("tobelin", "%s", e.what());
         return -1;
     }
 }
 
-gint64 seek_source(VipsSourceCustom*, gint64 offset, int whence, SourceFile* file)
+gint64 seek_source(VipsSourceCustom*, gint64 offset, int whence, SourceReader* reader)
 {
     try {
-        return file->seek(offset, whence);
+        return reader->seek(offset, whence);
     } catch (const FileError& e) {
         vips_error("tobelin", "%s", e.what());
         return -1;
@@ -176,14 +193,14 @@ gint64 seek_source(VipsSourceCustom*, gint64 offset, int whence, SourceFile* fil
 // libvips reads the file through our own file code, which opens it the way
 // this platform wants (its access time kept, other programs not locked
 // out). The source owns the file and closes it when libvips lets go.
-vips::VSource source_of(std::unique_ptr<SourceFile> file)
+vips::VSource source_of(std::unique_ptr<SourceFile> file, ImageFormat format)
 {
     VipsSourceCustom* custom = vips_source_custom_new();
-    SourceFile* owned = file.release();
-    g_signal_connect_data(custom, "read", G_CALLBACK(read_source), owned,
-                          [](gpointer data, GClosure*) { delete static_cast<SourceFile*>(data); },
+    auto* reader = new SourceReader{std::move(file), format == ImageFormat::jpeg};
+    g_signal_connect_data(custom, "read", G_CALLBACK(read_source), reader,
+                          [](gpointer data, GClosure*) { delete static_cast<SourceReader*>(data); },
                           GConnectFlags(0));
-    g_signal_connect(custom, "seek", G_CALLBACK(seek_source), owned);
+    g_signal_connect(custom, "seek", G_CALLBACK(seek_source), reader);
     return vips::VSource(VIPS_SOURCE(custom));
 }
 
@@ -204,9 +221,11 @@ vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink)
     }
 }
 
-ImageFile::ImageFile(std::string path)
+ImageFile::ImageFile(std::string path, Strictness strictness)
     // Every signature that sniff_image_format knows lies in the first 32 bytes.
-    : path_(std::move(path)), format_(sniff_image_format(read_file_start(path_, 32)))
+    : path_(std::move(path)),
+      format_(sniff_image_format(read_file_start(path_, 32))),
+      strictness_(strictness)
 {
 }
 
@@ -219,8 +238,8 @@ vips::VImage ImageFile::open(int shrink, bool all_frames) const
 {
     if (format_ == ImageFormat::bmp)
         return open_image(read_file_bytes(path_), format_, shrink);
-    vips::VSource source = source_of(open_regular_file(path_));
-    auto* options = load_options(format_, shrink, all_frames);
+    vips::VSource source = source_of(open_regular_file(path_), format_);
+    auto* options = load_options(format_, shrink, all_frames, strictness_);
     switch (format_) {
     case ImageFormat::jpeg: return vips::VImage::jpegload_source(source, options);
     case ImageFormat::png: return vips::VImage::pngload_source(source, options);

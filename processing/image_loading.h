@@ -22,10 +22,18 @@ inline constexpr uint64_t kMaxImagePixels = 300'000'000;
 // but the six that the program needs.
 void start_image_library(const char* program_name = "tobelin");
 
-// While on, the first warning that libvips gives is kept (they are never
-// printed); turning it on forgets the last one.
-void record_image_warnings(bool on);
-std::string first_image_warning();
+// How a loader takes its decoder's warnings (see fail_level): strictly, as
+// failures; or leniently, for a file whose strict reading failed on
+// warnings about its header alone, which is then judged by what else its
+// decoder reports. Only TIFF reads differently.
+enum class Strictness { strict, lenient };
+
+// A GIF's header is read by scanning the data of every frame: what its
+// loader reports then is about pixels too.
+constexpr bool header_reads_pixel_data(ImageFormat format)
+{
+    return format == ImageFormat::gif;
+}
 
 // Identifies the format from the first bytes; throws ImageError otherwise.
 ImageFormat sniff_image_format(std::string_view bytes);
@@ -44,7 +52,7 @@ class ImageFile {
 public:
     // Reads the first bytes to learn the format; throws ImageError when the
     // file is none of the six, FileError when it cannot be read.
-    explicit ImageFile(std::string path);
+    explicit ImageFile(std::string path, Strictness strictness = Strictness::strict);
 
     ImageFormat format() const { return format_; }
     uint64_t size() const;  // in bytes, as the file is now
@@ -62,6 +70,7 @@ public:
 private:
     std::string path_;
     ImageFormat format_;
+    Strictness strictness_;
 };
 
 // Throws ImageError when width x height exceeds kMaxImagePixels.

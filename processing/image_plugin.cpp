@@ -1,9 +1,12 @@
 // The entry point of libtobelin_images.so.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <string_view>
 
+#include "processing/damage_text.h"
+#include "processing/decoder_reports.h"
 #include "processing/image_library.h"
 #include "processing/image_rewrite.h"
 
@@ -57,65 +60,99 @@ private:
 Turns turns;
 MemoryBudget budget(kImageMemoryBudget);
 
-EncodedBytes rewrite_one(const std::string& path, const RewriteSettings& settings)
+EncodedBytes rewrite_one(const ImageFile& file, const RewriteSettings& settings)
 {
-    return rewrite_image(ImageFile(path), settings, budget);
+    return rewrite_image(file, settings, budget);
 }
 
-// The first line of libvips's error text: what went wrong first. A damaged
-// file may only fail once its pixels reach the encoder, which then adds
-// that it could not write.
-std::string first_line(std::string_view text)
+// Whether what the decoder reported, beyond its header, says that pixel
+// data were missing or could not be decoded. A GIF's header is its frames.
+bool reports_damage(const ImageFile& file, const DecoderReports& reports)
 {
-    while (!text.empty() && (text.front() == '\n' || text.front() == ' '))
-        text.remove_prefix(1);
-    return std::string(text.substr(0, text.find('\n')));
+    return !reports.with_pixels().empty() ||
+           (header_reads_pixel_data(file.format()) && !reports.with_header().empty());
 }
 
-// What a rewrite that failed alone says: libvips's first error, and the
-// first warning (often the decoder's word for the damage) when it differs.
-std::string failure_of(const vips::VError& error)
+ImageError damage(const ImageFile& file, const DecoderReports& reports, std::string_view error = {})
 {
-    std::string reason = first_line(error.what());
-    const std::string warning = first_line(first_image_warning());
-    if (reason.empty())
-        return warning.empty() ? "libvips failed without a reason" : warning;
-    if (!warning.empty() && reason.find(warning) == std::string::npos)
-        reason += " (" + warning + ")";
-    return reason;
+    return ImageError(damage_line(
+        file.format(), telling_words(reports.with_pixels(), error, reports.with_header())));
+}
+
+// Whether a strict reading failed on its header's warnings alone: libvips
+// then has no error of its own, or repeats one of them.
+bool failed_on_header_alone(const ImageFile& file, const DecoderReports& reports,
+                            std::string_view error)
+{
+    const std::vector<std::string> header = reports.with_header();
+    const size_t start = error.find_first_not_of(" \n");
+    const std::string first = start == error.npos
+                                  ? std::string()
+                                  : std::string(error.substr(start, error.find('\n', start) - start));
+    return !header.empty() && !reports_damage(file, reports) &&
+           (first.empty() || std::find(header.begin(), header.end(), first) != header.end());
+}
+
+// A rewrite alone, where every report is its own. It counts as written only
+// if its decoder reported no damage, even after the last row, as libjpeg
+// does at the end of a scan. A file whose strict reading failed on warnings
+// about its header alone (an odd TIFF tag) is
+// read once more leniently, and judged by what else its decoder reports.
+EncodedBytes rewrite_alone(const std::string& path, const RewriteSettings& settings)
+{
+    DecoderReports reports;
+    const ImageFile strict(path, Strictness::strict);
+    try {
+        EncodedBytes bytes = rewrite_one(strict, settings);
+        if (reports_damage(strict, reports))
+            throw damage(strict, reports);
+        return bytes;
+    } catch (const vips::VError& e) {
+        if (!failed_on_header_alone(strict, reports, e.what()))
+            throw damage(strict, reports, e.what());
+    }
+    vips_error_clear();
+    reports.restart();
+    const ImageFile lenient(path, Strictness::lenient);
+    try {
+        EncodedBytes bytes = rewrite_one(lenient, settings);
+        if (reports_damage(lenient, reports))
+            throw damage(lenient, reports);
+        return bytes;
+    } catch (const vips::VError& e) {
+        throw damage(lenient, reports, e.what());
+    }
 }
 
 EncodedBytes rewrite_file(const std::string& path, const RewriteSettings& settings)
 {
     turns.begin_shared();
+    const uint64_t heard = decoder_reports_heard();
     try {
-        EncodedBytes bytes = rewrite_one(path, settings);
+        EncodedBytes bytes = rewrite_one(ImageFile(path), settings);
         turns.end_shared();
-        return bytes;
+        // A report while it ran, its own or another's: judged alone.
+        if (decoder_reports_heard() == heard)
+            return bytes;
     } catch (const vips::VError&) {
+        turns.end_shared();
     } catch (const std::bad_alloc&) {
+        turns.end_shared();
     } catch (...) {
         turns.end_shared();  // our own failures name their file already
         throw;
     }
-    turns.end_shared();
 
     turns.begin_alone();
     struct Alone {
         ~Alone()
         {
             vips_error_clear();
-            record_image_warnings(false);
             turns.end_alone();
         }
     } alone;
     vips_error_clear();
-    record_image_warnings(true);
-    try {
-        return rewrite_one(path, settings);
-    } catch (const vips::VError& e) {
-        throw ImageError(failure_of(e));
-    }
+    return rewrite_alone(path, settings);
 }
 
 void end_thread()

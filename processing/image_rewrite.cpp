@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "processing/bmp_codec.h"
+#include "processing/decoder_reports.h"
 #include "processing/frame_stream.h"
 #include "processing/image_loading.h"
 #include "processing/lanczos.h"
@@ -259,6 +260,7 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     const ImageFormat out_format = *settings.format;
     const ImageFormat format = file.format();
     VImage image = file.open_header(keeps_frames(file, out_format));
+    mark_header_read();
     if (const int frames = frame_count(image); frames > 1)
         return rewrite_animation(file, image, frames, settings, out_format, budget);
     const int width = image.width();

@@ -227,7 +227,7 @@ TEST(Animation, ALaterFrameThatCannotBeDecodedFailsTheRewriteAndTheSourceIsCopie
     test::write_file(dir / "bad.gif", gif);
     const std::string console = rewrite(dir / "bad.gif", dir.path().string(), 16, false);
     // The decoder's own words, not the encoder's report that its input failed.
-    EXPECT_TRUE(console.starts_with("画像処理エラー: gifload")) << console;
+    EXPECT_TRUE(console.starts_with("画像処理エラー: GIF: ")) << console;
     EXPECT_EQ(console.find("FrameStream"), std::string::npos) << console;
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
     EXPECT_EQ(test::read_file(dir / "out.gif"), gif);

@@ -2,7 +2,8 @@
 // own, against what they reserved from the memory budget.
 //   job_memory FILE OUT_EXTENSION WIDTH|- [QUALITY|- [THREADS]]
 //     rewrites one image; prints
-//     "estimate=BYTES baseline=BYTES peak=BYTES output=BYTES".
+//     "estimate=BYTES baseline=BYTES peak=BYTES output=BYTES" (output 0
+//     when the rewrite failed, its reason on stderr).
 //   job_memory --run BUDGET_BYTES WIDTH|- keep|webp FILE...
 //     runs a whole list, as "処理実行" does, with image jobs under a budget
 //     of BUDGET_BYTES; prints its lines, then "peak=BYTES".
@@ -43,9 +44,16 @@ int one_job(int argc, char** argv)
         settings.threads = std::stoi(argv[5]);
     const uint64_t baseline = peak_resident_bytes();
     MemoryBudget budget(kImageMemoryBudget);
-    const EncodedBytes bytes = rewrite_image(file, settings, budget);
+    // A damaged file fails where its damage is met: what it held up to
+    // there is measured all the same.
+    size_t output = 0;
+    try {
+        output = rewrite_image(file, settings, budget).size();
+    } catch (const std::exception& e) {
+        std::cerr << "failed: " << e.what() << "\n";
+    }
     std::cout << "estimate=" << budget.peak() << " baseline=" << baseline
-              << " peak=" << peak_resident_bytes() << " output=" << bytes.size() << "\n";
+              << " peak=" << peak_resident_bytes() << " output=" << output << "\n";
     return 0;
 }
 

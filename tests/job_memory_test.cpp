@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "processing/image_workers.h"
+#include "processing/image_loading.h"
 #include "tests/test_support.h"
 
 namespace tobelin {
@@ -183,7 +184,8 @@ TEST_P(JobMemory, EachJobStaysWithinWhatItReserved)
     const std::string file = dir / source.name;
     test::write_file(file, source.make());
     const std::string own = fs::path(source.name).extension().string();
-    const int width = test::load_picture(file).width();
+    // From the header: a damaged file cannot be decoded whole.
+    const int width = ImageFile(file).open_header().width();
     struct Job { const char* name; std::string extension; std::string width; };
     const Job jobs[] = {
         {"kept", own, "-"},
@@ -233,9 +235,8 @@ TEST(ListMemory, TwoDamagedGiantsAndPhotosStayWithinTheBudget)
     EXPECT_LE(peak, budget + kWaitingBytesLimit + kProgramMargin)
         << "peak " << peak / kMiB << " MiB for a budget of " << budget / kMiB << " MiB";
 
-    // Every file has its output: the photos rewritten, the TIFFs rewritten
-    // at their size (libtiff draws what is missing black) or copied with
-    // their line.
+    // Every file has its output: the photos rewritten, the cut TIFFs
+    // copied with their line.
     fs::path folder;
     for (const auto& entry : fs::directory_iterator(dir.path()))
         if (entry.path().filename().string().starts_with("Processed_"))
@@ -244,11 +245,12 @@ TEST(ListMemory, TwoDamagedGiantsAndPhotosStayWithinTheBudget)
     for (const std::string& file : files) {
         const std::string out = (folder / fs::path(file).filename()).string();
         ASSERT_TRUE(fs::exists(out)) << out;
-        const bool copied = test::read_file(out) == test::read_file(file);
-        if (copied)
-            EXPECT_NE(report.find("画像処理エラー: "), std::string::npos) << file;
-        else
-            EXPECT_EQ(test::load_picture(out).width(), fs::path(file).extension() == ".tiff" ? 16383 : 4000);
+        if (fs::path(file).extension() == ".tiff") {
+            EXPECT_EQ(test::read_file(out), test::read_file(file)) << file;
+            EXPECT_NE(report.find("画像処理エラー: TIFF: "), std::string::npos) << file;
+        } else {
+            EXPECT_EQ(test::load_picture(out).width(), 4000);
+        }
     }
 }
 

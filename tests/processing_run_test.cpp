@@ -499,15 +499,16 @@ TEST_F(Overlap, EachFailureLineDescribesItsOwnFileOnly)
         for (size_t start = 0, end; (end = console.find('\n', start)) != std::string::npos; start = end + 1)
             lines.push_back(console.substr(start, end - start));
         ASSERT_EQ(lines.size(), 6u) << console;
+        // The cut JPEGs' lines first ("JPEG: " sorts before "Not a").
         std::sort(lines.begin(), lines.end());
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(lines[i], "画像処理エラー: Not a JPEG, PNG, WebP, TIFF, GIF or BMP image");
         // libjpeg's words for a cut file vary between its versions.
-        for (int i = 3; i < 6; ++i) {
-            EXPECT_TRUE(lines[i].starts_with("画像処理エラー: VipsJpeg: ")) << lines[i];
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(lines[i].starts_with("画像処理エラー: JPEG: ")) << lines[i];
             EXPECT_NE(lines[i].find("remature end of"), std::string::npos) << lines[i];
-            EXPECT_EQ(lines[i], lines[3]);
+            EXPECT_EQ(lines[i], lines[0]);
         }
+        for (int i = 3; i < 6; ++i)
+            EXPECT_EQ(lines[i], "画像処理エラー: Not a JPEG, PNG, WebP, TIFF, GIF or BMP image");
     }
 }
 
