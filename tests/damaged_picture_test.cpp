@@ -142,6 +142,10 @@ std::string png_with_chunk(const std::string& png, const std::string& type, cons
            be32(good_crc ? crc : crc ^ 1) + png.substr(33);
 }
 
+// An ICC profile chunk's data: its name, compression 0, and an empty
+// profile compressed with zlib, which libpng finds too short.
+constexpr std::string_view kEmptyProfile("x\0\0\x78\x9C\x03\x00\x00\x00\x00\x01", 11);
+
 // A JPEG with an EXIF block that holds no EXIF, right after its start.
 std::string jpeg_with_broken_exif(const std::string& jpeg)
 {
@@ -230,7 +234,7 @@ const Case kCases[] = {
     {"cut.png", [] { return cut(encoded(base(), ".png"), 0.6); }, true, "PNG: "},
     {"overwritten.png", [] { return overwritten(encoded(base(), ".png"), 0.5, 2048); }, true, "PNG: "},
     {"bad-text-crc.png", [] { return png_with_chunk(encoded(base(), ".png"), "tEXt", std::string("Comment\0hi", 10), false); }, false},
-    {"short-profile.png", [] { return png_with_chunk(encoded(base(), ".png"), "iCCP", std::string("x\0\0\x78\x9C\x03\x00\x00\x00\x00\x01", 13), true); }, false},
+    {"short-profile.png", [] { return png_with_chunk(encoded(base(), ".png"), "iCCP", std::string(kEmptyProfile), true); }, false},
 
     {"whole.webp", [] { return encoded(base(), ".webp"); }, false},
     {"cut.webp", [] { return cut(encoded(base(), ".webp"), 0.6); }, true, "WebP: "},
