@@ -8,6 +8,7 @@
 #include "processing/bmp_format.h"
 #include "processing/decoder_reports.h"
 #include "processing/file_io.h"
+#include "processing/gif_blocks.h"
 
 namespace tobelin {
 namespace {
@@ -253,6 +254,9 @@ vips::VImage ImageFile::open(int shrink, bool all_frames) const
 
 vips::VImage ImageFile::open_header(bool all_frames) const
 {
+    if (format_ == ImageFormat::gif)
+        if (const std::optional<std::string> fault = gif_block_fault(*open_regular_file(path_)))
+            throw ImageError(*fault);
     if (format_ != ImageFormat::bmp)
         return open(1, all_frames);
     const BmpPicture size = read_bmp_size(read_file_start(path_, kBmpHeaderBytes));

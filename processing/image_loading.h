@@ -62,9 +62,10 @@ public:
     // the other ("page-height" tells a frame's height); otherwise the first.
     vips::VImage open(int shrink = 1, bool all_frames = false) const;
 
-    // As open, but a BMP, which is decoded whole as it opens, is only
-    // sized from its header: a picture that holds nothing stands in for it,
-    // so that its job can hold its share of memory before it is decoded.
+    // As open, but a GIF's blocks are walked first (gif_block_fault), and
+    // a BMP, which is decoded whole as it opens, is only sized from its
+    // header: a picture that holds nothing stands in for it, so that its
+    // job can hold its share of memory before it is decoded.
     vips::VImage open_header(bool all_frames = false) const;
 
 private:

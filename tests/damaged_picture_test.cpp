@@ -252,6 +252,10 @@ const Case kCases[] = {
     {"overwritten.gif", [] { return overwritten(encoded(base(), ".gif"), 0.5, 2048); }, true, "GIF: "},
     {"animation.gif", [] { return animation(".gif"); }, false},
     {"third-frame-spoiled.gif", [] { return overwritten(animation(".gif"), 0.6, 512); }, true, "GIF: "},
+    {"cut-in-a-later-frame.gif", [] { return cut(animation(".gif"), 0.8); }, true, "GIF: the data stop short in frame 4"},
+    {"frame-of-no-size.gif", [] { return test::handmade_gif(8, 8, 0, {{0, 0, 8, 8, 0, 10}, {0, 0, 0, 0, 1, 10}}); }, true, "GIF: frame 2 has no size (0x0)"},
+    {"without-trailer.gif", [] { const std::string g = animation(".gif"); return g.substr(0, g.size() - 1); }, false},
+    {"bytes-after-trailer.gif", [] { return animation(".gif") + "padding"; }, false},
 
     {"whole.bmp", [] { return test::encode_picture(base(), ".bmp"); }, false},
     {"cut.bmp", [] { return cut(test::encode_picture(base(), ".bmp"), 0.6); }, true, "BMP"},

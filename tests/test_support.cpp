@@ -67,6 +67,64 @@ vips::VImage make_picture(int width, int height, int bands)
     return rgb;
 }
 
+namespace {
+
+std::string le16(int v)
+{
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+
+// LZW data of `pixels` pixels of one colour, 2-bit minimum code size: a
+// clear code before every two pixels keeps every code 3 bits wide.
+std::string lzw_of(int colour, int pixels)
+{
+    std::vector<int> codes;
+    for (int i = 0; i < pixels; i += 2) {
+        codes.push_back(4);  // clear
+        codes.push_back(colour);
+        if (i + 1 < pixels)
+            codes.push_back(colour);
+    }
+    codes.push_back(5);  // end of information
+    std::string bytes;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (int code : codes) {
+        buffer |= static_cast<unsigned>(code) << bits;
+        bits += 3;
+        while (bits >= 8) {
+            bytes += static_cast<char>(buffer & 0xFF);
+            buffer >>= 8;
+            bits -= 8;
+        }
+    }
+    if (bits > 0)
+        bytes += static_cast<char>(buffer & 0xFF);
+    std::string blocks = "\x02";  // minimum code size
+    for (size_t at = 0; at < bytes.size(); at += 255) {
+        std::string block = bytes.substr(at, 255);
+        blocks += static_cast<char>(block.size());
+        blocks += block;
+    }
+    return blocks + std::string(1, '\0');
+}
+
+}  // namespace
+
+std::string handmade_gif(int width, int height, int loop, const std::vector<GifFrame>& frames)
+{
+    std::string gif = "GIF89a" + le16(width) + le16(height) + std::string("\xF1\x00\x00", 3);
+    gif += std::string("\xFF\x00\x00\x00\x00\xFF\x00\xFF\x00\xFF\xFF\xFF", 12);
+    gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16) + le16(loop) + std::string(1, '\0');
+    for (const GifFrame& f : frames) {
+        // Disposal 1: the frame stays under the next one.
+        gif += std::string("\x21\xF9\x04\x04", 4) + le16(f.delay) + std::string("\x00\x00", 2);
+        gif += "\x2C" + le16(f.left) + le16(f.top) + le16(f.width) + le16(f.height) + std::string(1, '\0');
+        gif += lzw_of(f.colour, f.width * f.height);
+    }
+    return gif + "\x3B";
+}
+
 std::string encode_picture(const vips::VImage& image, const std::string& suffix)
 {
     void* data = nullptr;

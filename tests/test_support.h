@@ -44,6 +44,15 @@ std::string read_file(const std::string& path);
 // A smooth RGB (or RGBA) test picture of the given size.
 vips::VImage make_picture(int width, int height, int bands = 3);
 
+// A tiny GIF written byte by byte: a 4-colour palette (red, blue, green,
+// white), the loop count, then frames given as (left, top, width, height,
+// colour index, delay in centiseconds). Frames are drawn over what was
+// there before, as optimised GIFs do.
+struct GifFrame {
+    int left, top, width, height, colour, delay;
+};
+std::string handmade_gif(int width, int height, int loop, const std::vector<GifFrame>& frames);
+
 // Encodes with libvips by suffix (".jpg", ".png", ...).
 std::string encode_picture(const vips::VImage& image, const std::string& suffix);
 
