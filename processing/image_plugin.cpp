@@ -18,10 +18,12 @@ void start()
     start_image_library();
 }
 
-// Workers rewrite side by side, except an image that failed: it is tried
-// once more alone. libvips keeps one error text for the whole process, so
-// only a rewrite that runs alone can tell which failure is its own; and a
-// failure that came of two big images at once may not come again.
+// Workers rewrite side by side, except an image that failed, or that a
+// decoder's report was heard beside: it is tried once more alone. libvips
+// keeps one error text for the whole process, and its decoders report from
+// whichever thread decodes, so only a rewrite that runs alone can tell
+// which failure and which reports are its own; and a failure that came of
+// two big images at once may not come again.
 class Turns {
 public:
     void begin_shared()
@@ -96,8 +98,8 @@ bool failed_on_header_alone(const ImageFile& file, const DecoderReports& reports
 // A rewrite alone, where every report is its own. It counts as written only
 // if its decoder reported no damage, even after the last row, as libjpeg
 // does at the end of a scan. A file whose strict reading failed on warnings
-// about its header alone (an odd TIFF tag) is
-// read once more leniently, and judged by what else its decoder reports.
+// about its header alone (an odd TIFF tag) is read once more leniently, and
+// judged by what else its decoder reports.
 EncodedBytes rewrite_alone(const std::string& path, const RewriteSettings& settings)
 {
     DecoderReports reports;
