@@ -54,6 +54,10 @@ bool is_warning_count(std::string_view report)
 std::string damage_line(ImageFormat format, std::string_view words)
 {
     std::string_view text = first_line(words);
+    // An encoder's complaint ("webpsave: image too large") is not about the
+    // source's format, and keeps its own name.
+    if (from_writing(text))
+        return std::string(text);
     if (const size_t colon = text.find(": "); colon != text.npos) {
         const std::string_view name = text.substr(0, colon);
         if (name.find(' ') == name.npos && is_libvips_name(name))

@@ -16,6 +16,7 @@ bool is_warning_count(std::string_view report);
 // One line: the format's name, then the decoder's own words (their first
 // line), in place of libvips's name for its loader ("tiff2vips: Read
 // error at scanline 640; ..." becomes "TIFF: Read error at scanline 640; ...").
+// An encoder's complaint keeps its own name.
 std::string damage_line(ImageFormat format, std::string_view words);
 
 // The words that tell most of what went wrong: libvips's error, unless it
