@@ -113,13 +113,13 @@ std::string lzw_of(int colour, int pixels)
 
 std::string handmade_gif(int width, int height, int loop, const std::vector<GifFrame>& frames)
 {
-    std::string gif = std::string("GIF89a") + le16(width) + le16(height) + std::string("\xF1\x00\x00", 3);
+    std::string gif = "GIF89a" + le16(width) + le16(height) + std::string("\xF1\x00\x00", 3);
     gif += std::string("\xFF\x00\x00\x00\x00\xFF\x00\xFF\x00\xFF\xFF\xFF", 12);
     gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16) + le16(loop) + std::string(1, '\0');
     for (const GifFrame& f : frames) {
         // Disposal 1: the frame stays under the next one.
         gif += std::string("\x21\xF9\x04\x04", 4) + le16(f.delay) + std::string("\x00\x00", 2);
-        gif += std::string("\x2C") + le16(f.left) + le16(f.top) + le16(f.width) + le16(f.height) + std::string(1, '\0');
+        gif += "\x2C" + le16(f.left) + le16(f.top) + le16(f.width) + le16(f.height) + std::string(1, '\0');
         gif += lzw_of(f.colour, f.width * f.height);
     }
     return gif + "\x3B";
