@@ -16,6 +16,8 @@ std::string_view name_of(ImageFormat format)
     return "image";
 }
 
+}  // namespace
+
 std::string_view first_line(std::string_view text)
 {
     while (!text.empty() && (text.front() == '\n' || text.front() == ' '))
@@ -25,6 +27,8 @@ std::string_view first_line(std::string_view text)
         text.remove_suffix(1);
     return text;
 }
+
+namespace {
 
 // libvips starts an error with the name of the operation or library part
 // that raised it; a decoder's own message may start with a chunk or field

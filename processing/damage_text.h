@@ -9,6 +9,9 @@
 
 namespace tobelin {
 
+// The first line of a text, without the blanks around it.
+std::string_view first_line(std::string_view text);
+
 // True for libvips's count of a JPEG decoder's warnings ("read gave 2
 // warnings"), which says that the decoder complained but not of what.
 bool is_warning_count(std::string_view report);

@@ -87,28 +87,32 @@ bool failed_on_header_alone(const ImageFile& file, const DecoderReports& reports
                             std::string_view error)
 {
     const std::vector<std::string> header = reports.with_header();
-    const size_t start = error.find_first_not_of(" \n");
-    const std::string first = start == error.npos
-                                  ? std::string()
-                                  : std::string(error.substr(start, error.find('\n', start) - start));
+    const std::string_view first = first_line(error);
     return !header.empty() && !reports_damage(file, reports) &&
            (first.empty() || std::find(header.begin(), header.end(), first) != header.end());
 }
 
-// A rewrite alone, where every report is its own. It counts as written only
-// if its decoder reported no damage, even after the last row, as libjpeg
-// does at the end of a scan. A file whose strict reading failed on warnings
-// about its header alone (an odd TIFF tag) is read once more leniently, and
-// judged by what else its decoder reports.
+// The rewrite of `file`, which counts as written only if its decoder
+// reported no damage, even after the last row, as libjpeg does at the end
+// of a scan.
+EncodedBytes judged_rewrite(const ImageFile& file, const RewriteSettings& settings,
+                            const DecoderReports& reports)
+{
+    EncodedBytes bytes = rewrite_one(file, settings);
+    if (reports_damage(file, reports))
+        throw damage(file, reports);
+    return bytes;
+}
+
+// A rewrite alone, where every report is its own. A file whose strict
+// reading failed on warnings about its header alone (an odd TIFF tag) is
+// read once more leniently, and judged by what else its decoder reports.
 EncodedBytes rewrite_alone(const std::string& path, const RewriteSettings& settings)
 {
     DecoderReports reports;
     const ImageFile strict(path, Strictness::strict);
     try {
-        EncodedBytes bytes = rewrite_one(strict, settings);
-        if (reports_damage(strict, reports))
-            throw damage(strict, reports);
-        return bytes;
+        return judged_rewrite(strict, settings, reports);
     } catch (const vips::VError& e) {
         if (!failed_on_header_alone(strict, reports, e.what()))
             throw damage(strict, reports, e.what());
@@ -117,10 +121,7 @@ EncodedBytes rewrite_alone(const std::string& path, const RewriteSettings& setti
     reports.restart();
     const ImageFile lenient(path, Strictness::lenient);
     try {
-        EncodedBytes bytes = rewrite_one(lenient, settings);
-        if (reports_damage(lenient, reports))
-            throw damage(lenient, reports);
-        return bytes;
+        return judged_rewrite(lenient, settings, reports);
     } catch (const vips::VError& e) {
         throw damage(lenient, reports, e.what());
     }

@@ -262,12 +262,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, DamagedPictures, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return test::test_name_of(info.param.name); });
 
 }  // namespace
 }  // namespace tobelin

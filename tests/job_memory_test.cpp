@@ -203,12 +203,7 @@ TEST_P(JobMemory, EachJobStaysWithinWhatItReserved)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, JobMemory, ::testing::ValuesIn(kSources),
-                         [](const ::testing::TestParamInfo<Source>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return test::test_name_of(info.param.name); });
 
 TEST(ListMemory, TwoDamagedGiantsAndPhotosStayWithinTheBudget)
 {

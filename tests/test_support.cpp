@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -123,6 +124,13 @@ std::string handmade_gif(int width, int height, int loop, const std::vector<GifF
         gif += lzw_of(f.colour, f.width * f.height);
     }
     return gif + "\x3B";
+}
+
+std::string test_name_of(std::string file_name)
+{
+    for (char& c : file_name)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return file_name;
 }
 
 std::string encode_picture(const vips::VImage& image, const std::string& suffix)

@@ -53,6 +53,10 @@ struct GifFrame {
 };
 std::string handmade_gif(int width, int height, int loop, const std::vector<GifFrame>& frames);
 
+// A file name as a test's name: every character but letters and digits
+// becomes "_".
+std::string test_name_of(std::string file_name);
+
 // Encodes with libvips by suffix (".jpg", ".png", ...).
 std::string encode_picture(const vips::VImage& image, const std::string& suffix);
 
