@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/tcl_call.h"
-#include "processing/windows_text.h"
+#include "processing/files/windows_text.h"
 
 namespace tobelin {
 namespace {

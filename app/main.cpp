@@ -3,7 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/window_platform.h"
-#include "processing/file_io.h"
+#include "processing/files/file_io.h"
 #include "processing/malloc_tuning.h"
 
 int main(int, char** argv)

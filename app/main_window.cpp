@@ -4,7 +4,7 @@
 #include "app/drop_text.h"
 #include "app/window_platform.h"
 #include "app/window_run_view.h"
-#include "processing/file_io.h"
+#include "processing/files/file_io.h"
 #include "processing/output_names.h"
 
 namespace tobelin {

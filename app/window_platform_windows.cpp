@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/tcl_call.h"
-#include "processing/windows_text.h"
+#include "processing/files/windows_text.h"
 
 namespace tobelin {
 

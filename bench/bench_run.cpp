@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "processing/files/file_io.h"
 #include "processing/malloc_tuning.h"
-#include "processing/file_io.h"
 #include "processing/processing_run.h"
 
 namespace {

@@ -86,7 +86,7 @@ echo "JPEG→JPEG outputs byte-identical between the builds: $same of $total"
 
 if [[ -f build-windows/bench_run.exe ]]; then
   # The Windows build under Wine against the Linux one, on the same files.
-  source scripts/wine_display.sh
+  source scripts/windows/wine_display.sh
   trap 'stop_wine_display; rm -rf "$work"' EXIT
   /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
   : > "$work/wine"
@@ -98,7 +98,7 @@ if [[ -f build-windows/bench_run.exe ]]; then
       else
         # Wine's drive Z: is the root of the Linux file system.
         files=(); for f in "$work"/in/*.jpg; do files+=("Z:$f"); done
-        /usr/bin/time -f "%e" -o "$work/time" bash scripts/wine_run.sh build-windows/bench_run.exe \
+        /usr/bin/time -f "%e" -o "$work/time" bash scripts/windows/wine_run.sh build-windows/bench_run.exe \
           800 90 keep "${files[@]}" >/dev/null 2>&1
       fi
       echo "$platform $(cat "$work/time")" >> "$work/wine"

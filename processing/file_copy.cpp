@@ -1,6 +1,6 @@
 #include "processing/file_copy.h"
 
-#include "processing/path_text.h"
+#include "processing/files/path_text.h"
 
 namespace tobelin {
 namespace {

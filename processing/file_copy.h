@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "processing/file_io.h"
+#include "processing/files/file_io.h"
 #include "processing/output_names.h"
 
 namespace tobelin {

@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <utility>
 
-#include "processing/file_io.h"
+#include "processing/files/file_io.h"
 
 namespace tobelin {
 

@@ -6,10 +6,10 @@
 
 #include "processing/entry_plan.h"
 #include "processing/failure_text.h"
-#include "processing/file_io.h"
+#include "processing/files/file_io.h"
+#include "processing/files/path_text.h"
 #include "processing/image_workers.h"
 #include "processing/output_names.h"
-#include "processing/path_text.h"
 #include "processing/unicode_text.h"
 
 namespace tobelin {

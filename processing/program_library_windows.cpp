@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "processing/files/windows_text.h"
 #include "processing/image_library.h"
-#include "processing/windows_text.h"
 
 namespace tobelin {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Linux downloads into build-package/:
 #   tobelin_<version>_<arch>.deb            sudo apt install ./build-package/tobelin_*.deb
-#   Tobelin-<version>-linux-x86_64.tar.gz   the portable folder (scripts/package_portable.sh)
+#   Tobelin-<version>-linux-x86_64.tar.gz   the portable folder (scripts/packaging/portable.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --package
@@ -16,7 +16,7 @@ ls build-package/tobelin_*.deb
 # Debian 12's GCC 12.
 . /etc/os-release
 if [[ ${VERSION_CODENAME:-} == bookworm ]]; then
-  bash scripts/package_portable.sh
+  bash scripts/packaging/portable.sh
 else
   echo "The portable folder: not built here: it is built on Debian 12, for glibc 2.35 (this is ${PRETTY_NAME:-another system})."
 fi

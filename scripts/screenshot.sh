@@ -3,7 +3,7 @@
 # scale (96 and 144 dpi):
 #   linux:   docs/window.png, docs/window-150.png (Xvfb at that resolution)
 #   windows: docs/window-windows.png, docs/window-windows-150.png (Wine's
-#            system DPI; needs build-windows/, scripts/test_windows.sh)
+#            system DPI; needs build-windows/, scripts/windows/test.sh)
 #   bash scripts/screenshot.sh [linux|windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,12 +35,12 @@ if [[ $platform == linux ]]; then
     kill "$program" "$server"
   done
 else
-  source scripts/wine_display.sh
-  trap 'bash scripts/wine_dpi.sh 96; stop_wine_display' EXIT
+  source scripts/windows/wine_display.sh
+  trap 'bash scripts/windows/wine_dpi.sh 96; stop_wine_display' EXIT
   for shot in "96 window-windows" "144 window-windows-150"; do
     read -r dpi name <<<"$shot"
-    bash scripts/wine_dpi.sh "$dpi"
-    bash scripts/wine_run.sh build-windows/tobelin.exe & program=$!
+    bash scripts/windows/wine_dpi.sh "$dpi"
+    bash scripts/windows/wine_run.sh build-windows/tobelin.exe & program=$!
     shoot "docs/$name.png"
     kill "$program"
     until_within 20 gone Tobelin

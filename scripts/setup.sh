@@ -6,7 +6,7 @@
 set -euo pipefail
 
 # libvips is not among them: it comes from the npm registry
-# (scripts/vips_deps.sh), the same on every platform.
+# (scripts/deps/vips.sh), the same on every platform.
 # dpkg-dev unpacks ICU's source package, whose stub data the program links.
 packages=(
   g++ cmake make pkg-config openssl dpkg-dev

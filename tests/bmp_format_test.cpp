@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "processing/bmp_format.h"
 #include "processing/image_library.h"
+#include "processing/images/bmp_format.h"
 
 namespace tobelin {
 namespace {

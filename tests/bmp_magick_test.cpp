@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "processing/bmp_format.h"
+#include "processing/images/bmp_format.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processing/damage_text.h"
+#include "processing/images/damage_text.h"
 
 namespace tobelin {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "processing/entry_plan.h"
 #include "processing/file_writer.h"
-#include "processing/image_loading.h"
-#include "processing/path_text.h"
+#include "processing/files/path_text.h"
+#include "processing/images/image_loading.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

@@ -6,7 +6,7 @@
 
 #include "processing/entry_plan.h"
 #include "processing/file_copy.h"
-#include "processing/windows_text.h"
+#include "processing/files/windows_text.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

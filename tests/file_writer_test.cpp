@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "processing/entry_plan.h"
-#include "processing/file_io.h"
 #include "processing/file_writer.h"
-#include "processing/image_loading.h"
-#include "processing/image_rewrite.h"
-#include "processing/path_text.h"
+#include "processing/files/file_io.h"
+#include "processing/files/path_text.h"
+#include "processing/images/image_loading.h"
+#include "processing/images/image_rewrite.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "processing/frame_stream.h"
 #include "processing/image_library.h"
+#include "processing/images/frame_stream.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

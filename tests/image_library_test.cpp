@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "processing/image_loading.h"
+#include "processing/images/image_loading.h"
 
 #include <vips/vector.h>
 #include "tests/test_support.h"

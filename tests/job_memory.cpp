@@ -15,7 +15,9 @@
 
 #include <sys/resource.h>
 
-#include "processing/image_rewrite.h"
+#include "processing/image_library.h"
+#include "processing/images/image_limits.h"
+#include "processing/images/image_rewrite.h"
 #include "processing/malloc_tuning.h"
 #include "processing/processing_run.h"
 

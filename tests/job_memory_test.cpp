@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "processing/image_workers.h"
-#include "processing/image_loading.h"
+#include "processing/images/image_loading.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processing/lanczos.h"
+#include "processing/images/lanczos.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

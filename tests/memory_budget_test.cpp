@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "processing/frame_stream.h"
-#include "processing/image_rewrite.h"
-#include "processing/memory_budget.h"
+#include "processing/images/frame_stream.h"
+#include "processing/images/image_limits.h"
+#include "processing/images/image_rewrite.h"
+#include "processing/images/memory_budget.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "processing/entry_plan.h"
+#include "processing/files/path_text.h"
 #include "processing/output_names.h"
-#include "processing/path_text.h"
 #include "processing/unicode_text.h"
 
 namespace tobelin {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "processing/image_loading.h"
-#include "processing/pieces_target.h"
+#include "processing/images/image_loading.h"
+#include "processing/images/pieces_target.h"
 #include "test_support.h"
 
 namespace tobelin {

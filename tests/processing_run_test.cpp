@@ -8,8 +8,8 @@
 #include <set>
 #include <thread>
 
+#include "processing/files/path_text.h"
 #include "processing/image_workers.h"
-#include "processing/path_text.h"
 #include "processing/processing_run.h"
 #include "tests/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "processing/windows_text.h"
+#include "processing/files/windows_text.h"
 
 namespace tobelin::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "processing/bmp_codec.h"
-#include "processing/image_loading.h"
+#include "processing/images/bmp_codec.h"
+#include "processing/images/image_loading.h"
 
 namespace tobelin::test {
 namespace {

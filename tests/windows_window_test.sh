@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program's window under Wine, used as a person would: a real
 # drag from a second program (Wine turns it into WM_DROPFILES), clicks and
-# keys, the boxes answered with Return. Needs DISPLAY (scripts/test_windows.sh).
+# keys, the boxes answered with Return. Needs DISPLAY (scripts/windows/test.sh).
 # At a system DPI other than 96 (tests/windows_dpi_test.sh sets it), the
 # window is only given a drop and a run, at the places scaled to it.
 #   windows_window_test.sh BUILD_DIR [DPI]
@@ -16,7 +16,7 @@ make_drop_files
 echo label > "$photos/label.txt"
 windows_path() { echo "Z:${1//\//\\}"; }
 
-bash "$here/../scripts/wine_run.sh" "$build/tobelin.exe" &
+bash "$here/../scripts/windows/wine_run.sh" "$build/tobelin.exe" &
 program=$!
 locate_window
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "processing/bmp_format.h"
 #include "processing/image_library.h"
+#include "processing/images/bmp_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,7 +10,8 @@
 
 #include "processing/entry_plan.h"
 #include "processing/file_writer.h"
-#include "processing/image_loading.h"
+#include "processing/image_library.h"
+#include "processing/images/image_loading.h"
 
 namespace {
 

@@ -1,0 +1,19 @@
+// What an image job may take: the limits that the loader, the BMP codec
+// and the memory budget all keep.
+#pragma once
+
+#include <cstdint>
+
+namespace tobelin {
+
+// The largest decoded or scaled image that is attempted, in pixels: a few
+// bytes may declare gigapixels, and a 300 MP panorama is already rare.
+inline constexpr uint64_t kMaxImagePixels = 300'000'000;
+
+// The memory that image jobs may hold at once, 3 GiB: an 8-bit photo at the
+// pixel limit fits in it alone, even as a progressive JPEG, whose decoder
+// keeps all its coefficients (300 MP x 3 bands x 2 bytes), with its output
+// waiting to be written (300 MP x 3).
+inline constexpr uint64_t kImageMemoryBudget = uint64_t{3} << 30;
+
+}  // namespace tobelin

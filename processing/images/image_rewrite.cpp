@@ -1,0 +1,302 @@
+#include "processing/images/image_rewrite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "processing/images/bmp_codec.h"
+#include "processing/images/decoder_reports.h"
+#include "processing/images/frame_stream.h"
+#include "processing/images/image_loading.h"
+#include "processing/images/lanczos.h"
+#include "processing/images/memory_budget.h"
+#include "processing/images/pieces_target.h"
+
+namespace tobelin {
+namespace {
+
+using vips::VImage;
+
+// The loader's own reduction is a plain block shrink: leave at least a
+// factor of two to the Lanczos pass, which sets the quality.
+int shrink_on_load(int width, int height, int target_width, long long target_height)
+{
+    double factor = std::min(static_cast<double>(width) / target_width,
+                             static_cast<double>(height) / static_cast<double>(target_height));
+    for (int shrink : {8, 4, 2})
+        if (factor >= 2.0 * shrink)
+            return shrink;
+    return 1;
+}
+
+VImage scale_to(VImage image, int width, int height)
+{
+    const VipsBandFormat format = image.format();
+    const bool alpha = image.has_alpha();
+    // Colour is averaged premultiplied, so transparent pixels add no fringe.
+    if (alpha)
+        image = image.premultiply();
+    if (width <= image.width() && height <= image.height()) {
+        image = image.resize(static_cast<double>(width) / image.width(),
+                             VImage::option()
+                                 ->set("vscale", static_cast<double>(height) / image.height())
+                                 ->set("kernel", VIPS_KERNEL_LANCZOS3));
+    } else if (!alpha && (format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_USHORT)) {
+        image = lanczos_resample(image, width, height, format);
+    } else {
+        image = lanczos_resample(image, width, height);
+    }
+    if (alpha)
+        image = image.unpremultiply();
+    if (image.format() != format)
+        image = (vips_band_format_isint(format) ? image.rint() : image).cast(format);
+    if (image.width() != width || image.height() != height)
+        throw ImageError("Resampling gave " + std::to_string(image.width()) + "x" +
+                         std::to_string(image.height()) + " instead of " + std::to_string(width) +
+                         "x" + std::to_string(height));
+    return image;
+}
+
+// The colour profile and the orientation tag stay; the position where the
+// photo was taken does not: GPS tags and XMP, which repeats them.
+VImage without_location(VImage image)
+{
+    image = image.copy();
+    gchar** names = vips_image_get_fields(image.get_image());
+    for (gchar** name = names; *name; ++name) {
+        std::string_view field(*name);
+        if (field.starts_with("exif-ifd3-") || field == VIPS_META_XMP_NAME)
+            image.remove(*name);
+    }
+    g_strfreev(names);
+    return image;
+}
+
+// A transparent logo flattened onto black would turn black: use white,
+// the largest value of the image's own format (255, 65535, or 1.0).
+VImage flatten_onto_white(VImage image)
+{
+    if (image.interpretation() == VIPS_INTERPRETATION_RGB16)
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    const VipsInterpretation interpretation = image.interpretation();
+    const double white = interpretation == VIPS_INTERPRETATION_GREY16 ? 65535.0
+                         : interpretation == VIPS_INTERPRETATION_scRGB ? 1.0
+                                                                       : 255.0;
+    return image.flatten(VImage::option()->set(
+        "background", std::vector<double>(static_cast<size_t>(image.bands() - 1), white)));
+}
+
+EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality)
+{
+    PiecesTarget out;
+    switch (format) {
+    case ImageFormat::jpeg: {
+        // The encoder would flatten other layouts with alpha itself, but onto
+        // 255 whatever their format: black for 16-bit grey.
+        if (image.has_alpha())
+            image = flatten_onto_white(image);
+        auto* options = VImage::option();
+        if (quality)
+            options->set("Q", *quality);
+        image.jpegsave_target(out.target(), options);
+        return out.take();
+    }
+    case ImageFormat::webp:
+        // The WebP choice gives the quality and method 4; a WebP that stays
+        // one keeps the encoder's defaults.
+        image.webpsave_target(out.target(), quality ? VImage::option()->set("Q", *quality)->set("effort", 4)
+                                                    : VImage::option());
+        return out.take();
+    case ImageFormat::png: image.pngsave_target(out.target()); return out.take();
+    case ImageFormat::gif: image.gifsave_target(out.target()); return out.take();
+    case ImageFormat::tiff: image.tiffsave_target(out.target()); return out.take();
+    // BMP has a codec of its own.
+    case ImageFormat::bmp: return encode_bmp(image);
+    }
+    throw ImageError("No encoder for this format");
+}
+
+}  // namespace
+
+long long scaled_height(int width, int height, int target_width)
+{
+    double aspect_ratio = static_cast<double>(height) / static_cast<double>(width);
+    double product = static_cast<double>(target_width) * aspect_ratio;
+    return product >= 9.0e18 ? static_cast<long long>(9.0e18) : static_cast<long long>(product);
+}
+
+namespace {
+
+bool flag_of(const VImage& image, const char* field)
+{
+    return image.get_typeof(field) != 0 && image.get_int(field) != 0;
+}
+
+// The output's height for one picture (or frame) of width x height: the
+// size rule when a target width is given; refused beyond the pixel limit.
+int output_height(int width, int height, int frames, const RewriteSettings& settings)
+{
+    if (!settings.target_width)
+        return height;
+    const int target_width = *settings.target_width;
+    const long long new_height = scaled_height(width, height, target_width);
+    if (new_height < 1)
+        throw ImageError("An image of " + std::to_string(width) + "x" + std::to_string(height) +
+                         " pixels scaled to a width of " + std::to_string(target_width) +
+                         " would have no height");
+    check_image_size(target_width, static_cast<uint64_t>(new_height) * frames);
+    return static_cast<int>(new_height);
+}
+
+// What the rewrite of `image` (so far only its header) works on.
+ImageShape job_shape(const ImageFile& file, const VImage& image, int out_width, int out_height,
+                     ImageFormat out_format, int threads, int frames = 1)
+{
+    ImageShape shape{};
+    shape.format = file.format();
+    shape.width = static_cast<uint64_t>(image.width());
+    shape.height = static_cast<uint64_t>(image.height());
+    shape.bands = image.bands();
+    shape.sample_bytes = static_cast<int>(vips_format_sizeof(image.format()));
+    shape.progressive = flag_of(image, "jpeg-multiscan");
+    shape.interlaced = flag_of(image, "interlaced");
+    shape.out_width = static_cast<uint64_t>(out_width);
+    shape.out_height = static_cast<uint64_t>(out_height);
+    shape.out_format = out_format;
+    shape.frames = frames;
+    shape.file_bytes = file.size();
+    shape.threads = threads;
+    return shape;
+}
+
+// The job's share of the budget, held from before anything is decoded
+// until the job ends; a job ahead of its turn first claims room for its
+// output to wait in, or is deferred.
+class JobShare {
+public:
+    JobShare(MemoryBudget& budget, const ImageShape& shape, const RewriteSettings& settings)
+        : output_bytes_(estimated_output_bytes(shape)),
+          share_(after_claim(budget, settings, output_bytes_), estimated_job_bytes(shape))
+    {
+    }
+
+    // The output keeps what it really takes of the share until it goes.
+    EncodedBytes keep_output(EncodedBytes bytes)
+    {
+        bytes.reservation = share_.hand_over(bytes.size());
+        return bytes;
+    }
+
+private:
+    static MemoryBudget& after_claim(MemoryBudget& budget, const RewriteSettings& settings,
+                                     uint64_t output_bytes)
+    {
+        if (settings.claim_output_room && !settings.claim_output_room(output_bytes))
+            throw JobDeferred();
+        return budget;
+    }
+
+    uint64_t output_bytes_;
+    BudgetShare share_;
+};
+
+// An animation stays one when both its source and its target can hold
+// frames; anywhere else its first frame is the picture.
+bool keeps_frames(const ImageFile& file, ImageFormat out_format)
+{
+    return traits_of(file.format()).holds_frames && traits_of(out_format).holds_frames;
+}
+
+int frame_count(const VImage& image)
+{
+    if (image.get_typeof(VIPS_META_PAGE_HEIGHT) == 0)
+        return 1;
+    const int page_height = image.get_int(VIPS_META_PAGE_HEIGHT);
+    return page_height > 0 && image.height() % page_height == 0 ? image.height() / page_height : 1;
+}
+
+// Every frame scaled on its own, so that none reads its neighbour's rows,
+// by the size rule of one frame; delays and the loop count travel along.
+EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
+                               const RewriteSettings& settings, ImageFormat out_format,
+                               MemoryBudget& budget)
+{
+    const int width = image.width();
+    const int frame_height = image.height() / frames;
+    check_image_size(width, image.height());  // the frames together
+    const int out_width = settings.target_width.value_or(width);
+    const int out_frame_height = output_height(width, frame_height, frames, settings);
+    JobShare share(budget,
+                   job_shape(file, image, out_width, out_frame_height * frames, out_format, 1, frames),
+                   settings);
+
+    if (!settings.target_width)
+        return share.keep_output(encode(without_location(image), out_format, settings.quality));
+    // Each frame is scaled on its own and computed into memory, and its
+    // pipeline let go (left standing, the pipelines of all frames would each
+    // keep their buffers to the end), on the stream's thread while the
+    // encoder takes the frames before it.
+    const FrameStream stream(frames, [=](int i) {
+        return scale_to(image.crop(0, i * frame_height, width, frame_height), out_width,
+                        out_frame_height);
+    });
+    VImage scaled = stream.image();
+    scaled.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
+    try {
+        return share.keep_output(encode(without_location(scaled), out_format, settings.quality));
+    } catch (...) {
+        stream.rethrow_failure();
+        throw;
+    }
+}
+
+}  // namespace
+
+EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& settings,
+                          MemoryBudget& budget)
+{
+    if (!settings.format)
+        throw ImageError("The output's name gives no image format");
+    const ImageFormat out_format = *settings.format;
+    const ImageFormat format = file.format();
+    VImage image = file.open_header(keeps_frames(file, out_format));
+    mark_header_read();
+    if (const int frames = frame_count(image); frames > 1)
+        return rewrite_animation(file, image, frames, settings, out_format, budget);
+    const int width = image.width();
+    const int height = image.height();
+    check_image_size(width, height);
+    const int out_width = settings.target_width.value_or(width);
+    const int out_height = output_height(width, height, 1, settings);
+    // Nothing has been decoded yet: the header is enough to know the cost.
+    JobShare share(budget, job_shape(file, image, out_width, out_height, out_format, settings.threads),
+                   settings);
+    if (format == ImageFormat::bmp) {
+        image = file.open();
+        if (image.width() != width || image.height() != height)
+            throw ImageError("The file changed while it was read");
+    }
+
+    if (settings.target_width) {
+        const int target_width = *settings.target_width;
+        int shrink = traits_of(format).shrinks_on_load
+                         ? shrink_on_load(width, height, target_width, out_height)
+                         : 1;
+        if (shrink > 1)
+            image = file.open(shrink);
+        // The JPEG is flattened anyway, and flattening is linear: done first,
+        // the scaling works on three 8-bit bands instead of four
+        // premultiplied floats, in half the time and memory.
+        if (out_format == ImageFormat::jpeg && image.has_alpha())
+            image = flatten_onto_white(image);
+        image = scale_to(image, target_width, out_height);
+    }
+    image = without_location(image);
+    // An animation's encoder takes one frame at a time: more threads would
+    // only hold more frames, so only a still picture gets the idle cores.
+    if (settings.threads > 1)
+        image.set(VIPS_META_CONCURRENCY, settings.threads);
+    return share.keep_output(encode(image, out_format, settings.quality));
+}
+
+}  // namespace tobelin
