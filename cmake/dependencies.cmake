@@ -6,11 +6,6 @@
 add_library(dep_vips INTERFACE)
 add_library(dep_icu INTERFACE)
 add_library(dep_tk INTERFACE)
-if(WIN32)
-  set(vips_platform windows)
-else()
-  set(vips_platform linux)
-endif()
 # Runs scripts/SCRIPT, which fetches or builds something into a cache
 # folder once and prints that folder on its last line, into VAR.
 function(folder_from_script var script)
@@ -28,12 +23,12 @@ set(TOBELIN_VIPS "" CACHE PATH "The folder that scripts/deps/vips.sh prints (fet
 # so that a new pin or cache layout reaches old build folders; a folder of
 # one's own is kept.
 if(NOT TOBELIN_VIPS OR TOBELIN_VIPS MATCHES "/vips-[0-9.]+-[a-z0-9]+-[a-z0-9]+-r[0-9]+$")
-  folder_from_script(vips_out deps/vips.sh ${vips_platform})
+  folder_from_script(vips_out deps/vips.sh ${TOBELIN_VIPS_PLATFORM})
   set(TOBELIN_VIPS ${vips_out} CACHE PATH "The folder that scripts/deps/vips.sh prints (fetched when empty)" FORCE)
 endif()
 set(vips ${TOBELIN_VIPS})
 if(NOT EXISTS ${vips}/complete)
-  message(FATAL_ERROR "TOBELIN_VIPS: run scripts/deps/vips.sh ${vips_platform} and pass its folder")
+  message(FATAL_ERROR "TOBELIN_VIPS: run scripts/deps/vips.sh ${TOBELIN_VIPS_PLATFORM} and pass its folder")
 endif()
 # Only this libvips's headers: Debian's may be installed too (the
 # benchmark's vipsthumbnail brings its library), and must never be seen.

@@ -15,7 +15,7 @@ packages=(
 command -v npm >/dev/null || packages+=(npm)
 # The Debian packages of the libraries inside libvips, whose copyright
 # files the notices that ship with the program are made from.
-mapfile -t -O "${#packages[@]}" packages < <(bash "$(dirname "$0")/third_party_notices.sh" --packages)
+mapfile -t -O "${#packages[@]}" packages < <(bash "$(dirname "$0")/packaging/notices.sh" --packages)
 if [[ "${1:-}" != "--run" ]]; then
   # ImageMagick and libvips's command line tools make test pictures
   # (BMP variants, tiny JPEGs); the program never links either.

@@ -9,10 +9,10 @@
 # Tcl, Tk and ICU sources that the Windows dependencies are built from
 # (their cache's licenses/) and the portable Linux folder
 # (scripts/deps/portable.sh); and mingw-w64's and NSIS's copyright files.
-#   third_party_notices.sh linux VIPS_DIR ICU_DIR OUT
-#   third_party_notices.sh portable VIPS_DIR ICU_DIR DEPS_DIR OUT
-#   third_party_notices.sh windows VIPS_DIR DEPS_DIR OUT
-#   third_party_notices.sh --packages     the Debian packages it reads from
+#   notices.sh linux VIPS_DIR ICU_DIR OUT
+#   notices.sh portable VIPS_DIR ICU_DIR DEPS_DIR OUT
+#   notices.sh windows VIPS_DIR DEPS_DIR OUT
+#   notices.sh --packages     the Debian packages it reads from
 set -euo pipefail
 source "$(dirname "$0")/vips_package_info.sh"
 
