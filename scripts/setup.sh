@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need; with --run,
 # only what building and running the program need. Does nothing slow when
 # they are all present.
-#   bash scripts/setup.sh [--run|--bench|--package|--portable|--windows|--fuzz|--debian13]
+#   bash scripts/setup.sh [--run|--bench|--package|--portable|--windows|--fuzz|--debian13|--arm64]
 set -euo pipefail
 
 # libvips is not among them: it comes from the npm registry
@@ -43,19 +43,38 @@ fi
 if [[ "${1:-}" == "--debian13" ]]; then
   packages+=(debootstrap xvfb xauth xdotool x11-utils imagemagick libvips-tools git)
 fi
+if [[ "${1:-}" == "--arm64" ]]; then
+  # The cross compiler, Debian's arm64 libraries beside this machine's own
+  # (multiarch), and arm64 systems run under qemu-user.
+  packages+=(g++-aarch64-linux-gnu qemu-user-static binfmt-support debootstrap dpkg-dev fakeroot
+    patchelf xvfb xauth xdotool x11-utils libvips-tools tk8.6 tkdnd
+    tcl8.6-dev:arm64 tk8.6-dev:arm64 libicu-dev:arm64 libstdc++-12-pic:arm64 libx11-dev:arm64
+    libxft-dev:arm64 libxss-dev:arm64 libxext-dev:arm64 libfontconfig-dev:arm64)
+fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev libvips-tools imagemagick)
 fi
 
+# PACKAGE[:ARCH] is installed for that architecture (this machine's when
+# none is named), or for all: a library may be installed for arm64 too.
+native=$(dpkg --print-architecture)
+installed() {
+  local name=${1%%:*} arch=$native
+  [[ $1 == *:* ]] && arch=${1#*:}
+  dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2>/dev/null |
+    grep -qE "^install ok installed ($arch|all)\$"
+}
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 echo "Installing: ${missing[*]}"
+if [[ "${missing[*]}" == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+fi
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

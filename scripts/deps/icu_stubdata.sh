@@ -14,9 +14,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 recipe=1   # bump when the folder's layout changes
-version=$(dpkg-query -W -f='${Version}' libicu-dev 2>/dev/null) || {
+# This machine's own ICU; a cross-build's is the same version (multiarch).
+icu_package=libicu-dev:$(dpkg --print-architecture)
+version=$(dpkg-query -W -f='${Version}' "$icu_package" 2>/dev/null) || {
   bash scripts/setup.sh --run >&2
-  version=$(dpkg-query -W -f='${Version}' libicu-dev)
+  version=$(dpkg-query -W -f='${Version}' "$icu_package")
 }
 source scripts/deps/cache.sh
 cache_folder icu-stubdata "$version-r$recipe"

@@ -13,7 +13,8 @@
 # glibc 2.36 for one function (arc4random). It is linked again here from
 # Debian's PIC archive of the same libstdc++ with its symbol versions, that
 # one function taken from getrandom, so that it runs on glibc 2.35.
-#   bash scripts/deps/portable.sh
+# For arm64, all of it is cross-built, and tkdnd is Debian 12's arm64 package.
+#   bash scripts/deps/portable.sh [amd64|arm64]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -22,17 +23,27 @@ tkdnd_version=2.6-1.1+b1
 gcc_major=12
 recipe=2   # bump when the way the dependencies are built changes
 
+arch=${1:-amd64}
+case $arch in
+  amd64) triple=x86_64-linux-gnu setup=--portable name=portable-deps ;;
+  arm64) triple=aarch64-linux-gnu setup=--arm64 name=portable-deps-arm64 ;;
+  *) echo "usage: $0 [amd64|arm64]" >&2; exit 2 ;;
+esac
+host=()
+[[ $arch == "$(dpkg --print-architecture)" ]] || host=(--host="$triple")
+
 # The cache is keyed by the runtime archive's version: the set-up runs
 # only when that is not installed yet, and again before a build.
-gcc_version=$(dpkg-query -W -f='${Version}' "libstdc++-$gcc_major-pic" 2>/dev/null) || {
-  bash scripts/setup.sh --portable >&2
-  gcc_version=$(dpkg-query -W -f='${Version}' "libstdc++-$gcc_major-pic")
+gcc_version=$(dpkg-query -W -f='${Version}' "libstdc++-$gcc_major-pic:$arch" 2>/dev/null) || {
+  bash scripts/setup.sh "$setup" >&2
+  gcc_version=$(dpkg-query -W -f='${Version}' "libstdc++-$gcc_major-pic:$arch")
 }
 key="tcl${tcl_version}-tk${tk_version}-tkdnd${tkdnd_version}-gcc${gcc_version}-r${recipe}"
 source scripts/deps/cache.sh
-cache_folder portable-deps "$key"
+cache_folder "$name" "$key"
 
-bash scripts/setup.sh --portable >&2
+bash scripts/setup.sh "$setup" >&2
+export CC=$triple-gcc CXX=$triple-g++
 jobs=$(nproc)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tobelin-portable-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -42,7 +53,7 @@ mkdir -p "$out/licenses" "$out/runtime"
 source scripts/deps/debian_source.sh
 fetch_debian_source "$work" "tcl8.6=$tcl_version" "tk8.6=$tk_version"
 (cd "$work" && for dsc in tcl8.6_*.dsc tk8.6_*.dsc; do dpkg-source --skip-patches -x "$dsc" >&2; done)
-(cd "$work" && apt-get download -o APT::Sandbox::User=root -q "tkdnd=$tkdnd_version" >&2)
+(cd "$work" && apt-get download -o APT::Sandbox::User=root -q "tkdnd:$arch=$tkdnd_version" >&2)
 tcl_src=$(echo "$work"/tcl8.6-*/)
 tk_src=$(echo "$work"/tk8.6-*/)
 
@@ -53,11 +64,11 @@ tk_src=$(echo "$work"/tk8.6-*/)
 # machine. The program sets Tcl's and Tk's script folders itself.
 prefix=/nonexistent/tobelin-tcltk
 (mkdir "$work/b-tcl" && cd "$work/b-tcl" \
-  && ac_cv_header_zlib_h=no "$tcl_src/unix/configure" --prefix="$prefix" --enable-threads \
-       --enable-shared --disable-rpath >&2 \
+  && ac_cv_header_zlib_h=no "$tcl_src/unix/configure" "${host[@]}" --prefix="$prefix" \
+       --enable-threads --enable-shared --disable-rpath >&2 \
   && make -j"$jobs" >&2 && make install INSTALL_ROOT="$work/stage" >&2)
 (mkdir "$work/b-tk" && cd "$work/b-tk" \
-  && "$tk_src/unix/configure" --prefix="$prefix" --enable-threads --enable-shared --disable-rpath \
+  && "$tk_src/unix/configure" "${host[@]}" --prefix="$prefix" --enable-threads --enable-shared --disable-rpath \
        --with-tcl="$work/b-tcl" --enable-xft --enable-xss >&2 \
   && make -j"$jobs" >&2 && make install INSTALL_ROOT="$work/stage" >&2)
 mv "$work/stage$prefix" "$out/tcltk"
@@ -96,14 +107,14 @@ template <> basic_istream<wchar_t>& basic_istream<wchar_t>::ignore(streamsize n)
 }
 }  // namespace std
 EOF
-pic=/usr/lib/gcc/x86_64-linux-gnu/$gcc_major
-gcc -O2 -fPIC -c "$work/arc4random.c" -o "$work/arc4random.o"
-g++ -O2 -fPIC -c "$work/ignore.cc" -o "$work/ignore.o"
-gcc -shared -nodefaultlibs -o "$out/runtime/libstdc++.so.6" -Wl,-soname,libstdc++.so.6 \
+pic=/usr/lib/gcc/$triple/$gcc_major
+"$CC" -O2 -fPIC -c "$work/arc4random.c" -o "$work/arc4random.o"
+"$CXX" -O2 -fPIC -c "$work/ignore.cc" -o "$work/ignore.o"
+"$CC" -shared -nodefaultlibs -o "$out/runtime/libstdc++.so.6" -Wl,-soname,libstdc++.so.6 \
   -Wl,--version-script="$pic/libstdc++_pic.map" \
   -Wl,--whole-archive "$pic/libstdc++_pic.a" -Wl,--no-whole-archive "$work/arc4random.o" "$work/ignore.o" \
   -lm -lc -lgcc_s -lgcc
-cp "$(gcc -print-file-name=libgcc_s.so.1)" "$out/runtime/"
+cp "$("$CC" -print-file-name=libgcc_s.so.1)" "$out/runtime/"
 
 # Each library finds the others beside it.
 patchelf --set-rpath '$ORIGIN' "$out/tcltk/lib/libtcl8.6.so" "$out/tcltk/lib/libtk8.6.so" \

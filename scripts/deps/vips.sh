@@ -4,18 +4,19 @@
 # install scripts never run. Once, into a cache folder keyed by the version.
 # Prints the folder on its last line:
 #   include/   the headers (libvips, its C++ API, glib with this build's glibconfig.h)
-#   lib/       linux: libvips-cpp.so.<vips>; windows: the import library
+#   lib/       linux, linux-arm64: libvips-cpp.so.<vips>; windows: the import library
 #   bin/       windows: the DLLs
 #   cplusplus/ windows: the C++ API's sources, compiled into the image library
 #   versions.json, README.md, package.json: what is inside, under which
 #              licences, and the package's own name and version
-#   bash scripts/deps/vips.sh linux|windows
+#   bash scripts/deps/vips.sh linux|linux-arm64|windows
 #   bash scripts/deps/vips.sh --newer   lists the registry's releases newer
 #                                       than the pin, each with its libvips
 #
-# To move the pin: set the package version and the three integrities below
+# To move the pin: set the package version and the four integrities below
 # (npm view @img/sharp-libvips-<platform>@<version> dist.integrity), and
-# vips_so to the file name in the Linux package's lib/.
+# vips_so to the file name in the Linux packages' lib/. The platforms move
+# together: every one of them runs the same libvips.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -23,16 +24,17 @@ vips_package=1.3.3
 vips_so=libvips-cpp.so.8.18.6
 declare -A integrity=(
   [linux-x64]='sha512-4vKmvAst9nrowcqquKFAyZJUDolUaIp8uRiN0mWFguJ1IplC9/pitXtlnnlU4aa/eJw3J7i67V+pwUL+wZGdsA=='
+  [linux-arm64]='sha512-0DaL0A6Xu6sQSQFwe4iVCrKWU2cCTItnRsYsCdxAMm9NF6twAA9BKnoqy4hqz4+azQ0JHuA26qiUKsf1XJ/v5A=='
   [win32-x64]='sha512-+fifUVFjUSDG0J9GU4oGHVy2XkzPQr4ho0IyWGqn9UVwi087zMjiq8vknVjg09cybjgrVWsFsajUJCe4Wmf0hA=='
   [dev]='sha512-syHhSsbBWUnxSew+Cj2455Dwlp4FbaT+POspRb8KEfqRitbfzDU+Dc08tKDXjhqQNGriQeOq0MNifFydHj8XCA=='
 )
 recipe=2   # bump when the folder's layout changes
 
 # Asks the registry for stable releases newer than the pin, for each of the
-# three packages, each with the integrity to pin and the libvips it carries.
+# four packages, each with the integrity to pin and the libvips it carries.
 list_newer() {
   local name versions newer
-  for name in linux-x64 win32-x64 dev; do
+  for name in linux-x64 linux-arm64 win32-x64 dev; do
     versions=$(npm view "@img/sharp-libvips-$name" versions --json)
     newer=$(node -e '
       const pin = process.argv[1].split(".").map(Number);
@@ -55,8 +57,9 @@ list_newer() {
 case "${1:-}" in
   --newer) list_newer; exit 0 ;;
   linux) package=linux-x64 ;;
+  linux-arm64) package=linux-arm64 ;;
   windows) package=win32-x64 ;;
-  *) echo "usage: $0 linux|windows|--newer" >&2; exit 2 ;;
+  *) echo "usage: $0 linux|linux-arm64|windows|--newer" >&2; exit 2 ;;
 esac
 
 source scripts/deps/cache.sh
@@ -83,7 +86,7 @@ unpack dev "$work/d"
 cp -r "$work"/d/package/include/. "$out/include/"
 cp -r "$work"/p/package/lib/glib-2.0/include/. "$out/include/glib-2.0/"
 cp "$work/p/package/versions.json" "$work/p/package/README.md" "$work/p/package/package.json" "$out/"
-if [[ $package == linux-x64 ]]; then
+if [[ $package == linux-* ]]; then
   cp "$work/p/package/lib/$vips_so" "$out/lib/"
 else
   mkdir -p "$out/bin"

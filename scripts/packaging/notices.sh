@@ -72,7 +72,8 @@ out=${!#}
 rule() { printf '%s\n' "==============================================================================="; }
 thin() { printf '%s\n' "-------------------------------------------------------------------------------"; }
 copyright_of() { echo "/usr/share/doc/$1/copyright"; }
-debian_version() { dpkg-query -W -f='${Version}' "$1"; }
+# One line, also where the package is installed for a second architecture.
+debian_version() { dpkg-query -W -f='${Version}\n' "$1" | head -n 1; }
 # A version of what the Windows or portable dependencies are built from.
 dep_version() { sed -n "s/^$1 //p" "$deps/licenses/versions"; }
 if [[ $platform == windows ]]; then
