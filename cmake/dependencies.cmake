@@ -72,7 +72,7 @@ else()
   if(TOBELIN_PORTABLE)
     # Tcl/Tk, tkdnd and the C++ runtime that travel with the program
     # (scripts/deps/portable.sh), laid out as in the folder that ships.
-    folder_from_script(TOBELIN_PORTABLE_DEPS deps/portable.sh)
+    folder_from_script(TOBELIN_PORTABLE_DEPS deps/portable.sh ${TOBELIN_DEB_ARCH})
     set(pdeps ${TOBELIN_PORTABLE_DEPS})
     file(COPY ${pdeps}/tcltk/lib/libtcl8.6.so ${pdeps}/tcltk/lib/libtk8.6.so
       ${pdeps}/runtime/libstdc++.so.6 ${pdeps}/runtime/libgcc_s.so.1 ${pdeps}/tkdnd2.6

@@ -43,6 +43,7 @@ else()
   set(CPACK_PACKAGE_CONTACT "The Tobelin developers <tobelin@localhost>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Rename, resize and convert photos for the web in one go")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOBELIN_DEB_ARCH})
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # libvips ships inside the package; only what it needs of the system counts.

@@ -47,8 +47,8 @@ if [[ "${1:-}" == "--arm64" ]]; then
   # The cross compiler, Debian's arm64 libraries beside this machine's own
   # (multiarch), and arm64 systems run under qemu-user.
   packages+=(g++-aarch64-linux-gnu qemu-user-static binfmt-support debootstrap dpkg-dev fakeroot
-    patchelf xvfb xauth xdotool x11-utils libvips-tools tk8.6 tkdnd
-    tcl8.6-dev:arm64 tk8.6-dev:arm64 libicu-dev:arm64 libstdc++-12-pic:arm64 libx11-dev:arm64
+    patchelf xvfb xauth xdotool x11-utils libvips-tools imagemagick tk8.6 tkdnd
+    tcl-dev:arm64 tk-dev:arm64 libicu-dev:arm64 libstdc++-12-pic:arm64 libx11-dev:arm64
     libxft-dev:arm64 libxss-dev:arm64 libxext-dev:arm64 libfontconfig-dev:arm64)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -19,14 +19,14 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source scripts/deps/tcltk_sources.sh
-tkdnd_version=2.6-1.1+b1
 gcc_major=12
 recipe=2   # bump when the way the dependencies are built changes
 
 arch=${1:-amd64}
 case $arch in
-  amd64) triple=x86_64-linux-gnu setup=--portable name=portable-deps ;;
-  arm64) triple=aarch64-linux-gnu setup=--arm64 name=portable-deps-arm64 ;;
+  # Debian 12's tkdnd of each architecture (amd64's was rebuilt once).
+  amd64) triple=x86_64-linux-gnu setup=--portable name=portable-deps tkdnd_version=2.6-1.1+b1 ;;
+  arm64) triple=aarch64-linux-gnu setup=--arm64 name=portable-deps-arm64 tkdnd_version=2.6-1.1 ;;
   *) echo "usage: $0 [amd64|arm64]" >&2; exit 2 ;;
 esac
 host=()

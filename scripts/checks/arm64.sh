@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Tobelin for 64-bit ARM, cross-built here (scripts/arm64/build.sh,
+# scripts/package.sh --arm64), in fresh arm64 systems run under qemu-user
+# (scripts/checks/systems.sh):
+#   1. every ELF file of both arm64 downloads is AArch64, their notices
+#      name every library they hold, and the portable folder needs glibc
+#      2.35 at most;
+#   2. in Debian 12 for arm64: the processing tests pass; a JPEG and a WebP
+#      rewrite give the pixels of the x86-64 build, within the codecs'
+#      rounding (libvips picks its vector code by CPU at run time); the
+#      .deb installs with apt, and the installed program takes a real drop
+#      of three files from a program on this machine's X server and writes
+#      them;
+#   3. in Debian 13 for arm64 with only a desktop's X client libraries and a
+#      Japanese font, the portable folder takes the same drop and run.
+# Needs the test build (scripts/test.sh) for its window closer and the
+# x86-64 rewrites.
+#   bash scripts/checks/arm64.sh
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+# Cross-built on Debian 12 only, whose arm64 packages it links.
+. /etc/os-release
+if [[ ${VERSION_CODENAME:-} != bookworm ]]; then
+  echo "arm64: not built or tried here: it is cross-built on Debian 12 (this is ${PRETTY_NAME:-another system})."
+  exit 0
+fi
+bash scripts/setup.sh --arm64
+bash scripts/arm64/build.sh
+bash scripts/package.sh --arm64
+source scripts/checks/systems.sh
+trap end_systems EXIT
+fail() { echo "arm64: $*" >&2; exit 1; }
+
+echo "== arm64: the downloads hold AArch64 files only"
+deb=$(ls build-package-arm64/tobelin_*_arm64.deb)
+tarball=$(ls build-package-arm64/Tobelin-*-linux-aarch64.tar.gz)
+unpacked=$(mktemp -d /tmp/tobelin-arm64.XXXXXX)
+dpkg-deb -x "$deb" "$unpacked/deb"
+mkdir "$unpacked/portable"
+tar -C "$unpacked/portable" -xzf "$tarball"
+elves=0
+while IFS= read -r -d '' file; do
+  [[ $(head -c 4 "$file") == $'\x7fELF' ]] || continue
+  machine=$(readelf -h "$file" | sed -n 's/^ *Machine: *//p')
+  [[ $machine == AArch64 ]] || fail "$file is for $machine"
+  elves=$((elves + 1))
+done < <(find "$unpacked" -type f -print0)
+echo "arm64: all $elves ELF files of the two downloads are AArch64"
+newest=$(find "$unpacked/portable" -type f \( -name tobelin -o -name '*.so' -o -name '*.so.*' \) \
+  -exec aarch64-linux-gnu-objdump -T {} + | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -n 1)
+echo "arm64: the newest glibc interface that the portable folder uses is $newest"
+[[ $(printf '%s\n' "$newest" GLIBC_2.35 | sort -V | tail -n 1) == GLIBC_2.35 ]] ||
+  fail "the portable folder needs $newest, newer than GLIBC_2.35"
+bash scripts/packaging/check_notices.sh "$unpacked/deb/usr/share/doc/tobelin/THIRD-PARTY-NOTICES.txt" \
+  "$unpacked/deb"
+bash scripts/packaging/check_notices.sh "$unpacked/portable/Tobelin/THIRD-PARTY-NOTICES.txt" \
+  "$unpacked/portable/Tobelin"
+rm -rf "$unpacked"
+
+echo "== arm64: Debian 12, the processing tests"
+new_system debian12 arm64
+# The tests read their fixtures, and find their libraries, where they were built.
+[[ $repo == /tmp/* ]] || bind "$repo" "$repo"
+[[ $(inside uname -m) == aarch64 ]] || fail "the system does not run as aarch64"
+inside timeout 3600 "$repo/build-arm64/tests/processing_tests" --gtest_brief=1
+echo "arm64: the processing tests passed in Debian 12 for arm64"
+
+echo "== arm64: Debian 12, a JPEG and a WebP rewrite against x86-64's"
+work=$(mktemp -d /tmp/tobelin-arm64-pixels.XXXXXX)
+convert -size 1600x1200 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian -quality 92 "$work/photo.jpg"
+for kind in keep webp; do
+  for build in x86_64 aarch64; do
+    mkdir "$work/$kind-$build"
+    cp "$work/photo.jpg" "$work/$kind-$build/"
+    if [[ $build == x86_64 ]]; then
+      build/bench/bench_run 800 90 "$kind" "$work/$kind-$build/photo.jpg" 2>/dev/null
+    else
+      inside "$repo/build-arm64/bench/bench_run" 800 90 "$kind" "$work/$kind-$build/photo.jpg" 2>/dev/null
+    fi
+  done
+  extension=jpg
+  [[ $kind == webp ]] && extension=webp
+  x86=$(ls "$work/$kind-x86_64"/Processed_*/photo."$extension")
+  arm=$(ls "$work/$kind-aarch64"/Processed_*/photo."$extension")
+  [[ $(vipsheader -f width "$arm") == 800 ]] || fail "the $kind rewrite is not 800 wide"
+  # The largest difference of any band of any pixel, and the mean one.
+  vips subtract "$x86" "$arm" "$work/difference.v"
+  vips abs "$work/difference.v" "$work/distance.v"
+  largest=$(vips max "$work/distance.v")
+  mean=$(vips avg "$work/distance.v")
+  echo "arm64: $kind (.$extension): largest difference $largest, mean $mean"
+  awk -v l="$largest" -v m="$mean" 'BEGIN { exit !(l <= 8 && m <= 0.5) }' ||
+    fail "the arm64 $kind rewrite differs from x86-64's beyond the codecs' rounding"
+done
+rm -rf "$work"
+
+echo "== arm64: Debian 12, the package"
+install_inside "$deb"
+drive_inside /usr/bin/tobelin
+echo "arm64: the package installed and ran in Debian 12 for arm64"
+
+echo "== arm64: Debian 13, the portable folder, without Tcl/Tk, tkdnd, ICU or libstdc++"
+new_system debian13 arm64
+strip_to_desktop_libraries
+folder="/opt/my apps/Tobelin"
+$sudo mkdir -p "$root/opt/my apps"
+$sudo tar -C "$root/opt/my apps" -xzf "$tarball"
+drive_inside "$folder/tobelin"
+echo "arm64: the portable folder ran in Debian 13 for arm64 without Tcl/Tk, tkdnd, ICU or libstdc++"
