@@ -66,6 +66,16 @@ inside timeout 3600 "$repo/build-arm64/tests/processing_tests" --gtest_brief=1
 echo "arm64: the processing tests passed in Debian 12 for arm64"
 
 echo "== arm64: Debian 12, a JPEG and a WebP rewrite against x86-64's"
+for build in x86_64 aarch64; do
+  if [[ $build == x86_64 ]]; then
+    targets=$(build/tests/vector_targets)
+  else
+    targets=$(inside "$repo/build-arm64/tests/vector_targets")
+  fi
+  echo "arm64: libvips on $build: $(paste -sd ' ' <<<"$targets")"
+  grep -qx 'vector code: on' <<<"$targets" && grep -q '^target: ' <<<"$targets" ||
+    fail "libvips runs no vector code on $build"
+done
 work=$(mktemp -d /tmp/tobelin-arm64-pixels.XXXXXX)
 convert -size 1600x1200 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian -quality 92 "$work/photo.jpg"
 for kind in keep webp; do
