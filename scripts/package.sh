@@ -9,21 +9,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ ${1:-} == --arm64 ]]; then
-  arch=arm64 build=build-package-arm64
-  cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
-  bash scripts/setup.sh --arm64
+  # The cross-build of scripts/arm64/build.sh, whose tests stay out of the
+  # package: cpack then builds nothing but what it packs.
+  arch=arm64 out=build-package-arm64
+  bash scripts/arm64/build.sh --configure-only
+  build=build-arm64
 else
-  arch=amd64 build=build-package cross=()
+  arch=amd64 out=build-package build=build-package
   bash scripts/setup.sh --package
+  # Without the tests: cpack builds every target before it packs.
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+    -DBUILD_TESTING=OFF >/dev/null
 fi
-# Without the tests: cpack builds every target before it packs.
-cmake -S . -B "$build" "${cross[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tobelin tobelin_images third_party_notices
 # dpkg-shlibdeps works out the Depends from the libraries of the package's
 # architecture (Debian's arm64 packages, installed beside this machine's).
 (cd "$build" && DEB_HOST_ARCH=$arch cpack -G DEB >/dev/null)
-ls "$build"/tobelin_*_"$arch".deb
+mkdir -p "$out"
+[[ $build == "$out" ]] || mv "$build"/tobelin_*_"$arch".deb "$out/"
+ls "$out"/tobelin_*_"$arch".deb
 # The portable folder is built on the oldest system it supports: what it
 # links then needs no newer glibc, and its C++ runtime is relinked from
 # Debian 12's GCC 12.

@@ -25,11 +25,18 @@ if [[ ${VERSION_CODENAME:-} != bookworm ]]; then
   exit 0
 fi
 bash scripts/setup.sh --arm64
-bash scripts/arm64/build.sh
-bash scripts/package.sh --arm64
 source scripts/checks/systems.sh
 trap end_systems EXIT
 fail() { echo "arm64: $*" >&2; exit 1; }
+# The two systems, when they are not cached yet, are made while the
+# program builds: debootstrap's second stage under qemu keeps one core busy
+# for minutes.
+run_arm64_programs
+{ system_tarball debian12 arm64 && system_tarball debian13 arm64; } >/dev/null &
+systems=$!
+bash scripts/arm64/build.sh
+bash scripts/package.sh --arm64
+wait "$systems" || fail "the arm64 systems could not be made"
 
 echo "== arm64: the downloads hold AArch64 files only"
 deb=$(ls build-package-arm64/tobelin_*_arm64.deb)
