@@ -118,9 +118,5 @@ echo "arm64: the package installed and ran in Debian 12 for arm64"
 
 echo "== arm64: Debian 13, the portable folder, without Tcl/Tk, tkdnd, ICU or libstdc++"
 new_system debian13 arm64
-strip_to_desktop_libraries
-folder="/opt/my apps/Tobelin"
-$sudo mkdir -p "$root/opt/my apps"
-$sudo tar -C "$root/opt/my apps" -xzf "$tarball"
-drive_inside "$folder/tobelin"
+drive_portable_inside "$tarball"
 echo "arm64: the portable folder ran in Debian 13 for arm64 without Tcl/Tk, tkdnd, ICU or libstdc++"

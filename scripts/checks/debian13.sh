@@ -32,9 +32,5 @@ fi
 
 echo "== Debian 13: the portable folder, without Tcl/Tk, tkdnd, ICU or libstdc++"
 new_system debian13
-strip_to_desktop_libraries
-folder="/opt/my apps/Tobelin"
-$sudo mkdir -p "$root/opt/my apps"
-$sudo tar -C "$root/opt/my apps" -xzf "$(ls build-package/Tobelin-*-linux-x86_64.tar.gz)"
-drive_inside "$folder/tobelin"
+drive_portable_inside "$(ls build-package/Tobelin-*-linux-x86_64.tar.gz)"
 echo "Debian 13: the portable folder ran without Tcl/Tk, tkdnd, ICU or libstdc++ installed"

@@ -8,9 +8,11 @@
 #                                under qemu-user)
 #   inside COMMAND...            runs COMMAND in it
 #   drive_inside PROGRAM         PROGRAM, put into it, takes a real drop and a run
+#   drive_portable_inside TARBALL  the portable folder, in it, does the same
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 repo=$PWD
+native_arch=$(dpkg --print-architecture)
 source scripts/deps/cache.sh
 systems_recipe=1   # bump when the systems' making changes
 # The first mirror of apt's own entries: deb822 .sources or sources.list.
@@ -57,7 +59,7 @@ suite_of() { case $1 in debian12) echo bookworm ;; debian13) echo trixie ;; esac
 system_tarball() {
   local release=$1 arch=$2 suite tarball scratch
   suite=$(suite_of "$release")
-  if [[ $arch == "$(dpkg --print-architecture)" ]]; then
+  if [[ $arch == "$native_arch" ]]; then
     tarball="$(cache_root)/$release-minbase-r$systems_recipe.tar.gz"
   else
     tarball="$(cache_root)/$release-$arch-minbase-r$systems_recipe.tar.gz"
@@ -65,7 +67,7 @@ system_tarball() {
   mkdir -p "$(cache_root)"
   if [[ ! -s $tarball ]]; then
     scratch=$(mktemp -d /var/tmp/tobelin-debootstrap.XXXXXX)
-    if [[ $arch == "$(dpkg --print-architecture)" ]]; then
+    if [[ $arch == "$native_arch" ]]; then
       $sudo debootstrap --variant=minbase --make-tarball="$tarball.part" "$suite" "$scratch" "$mirror" >/dev/null
     else
       $sudo debootstrap --arch="$arch" --foreign --variant=minbase "$suite" "$scratch" "$mirror" >/dev/null
@@ -80,12 +82,12 @@ system_tarball() {
 
 # A fresh system into $root, outside /tmp, which is bound into it.
 new_system() {
-  local release=$1 arch=${2:-$(dpkg --print-architecture)} tarball ca config
-  [[ $arch == "$(dpkg --print-architecture)" ]] || run_arm64_programs
+  local release=$1 arch=${2:-$native_arch} tarball ca config
+  [[ $arch == "$native_arch" ]] || run_arm64_programs
   tarball=$(system_tarball "$release" "$arch")
   root=$(mktemp -d "/var/tmp/tobelin-$release.XXXXXX")
   roots+=("$root")
-  if [[ $arch == "$(dpkg --print-architecture)" ]]; then
+  if [[ $arch == "$native_arch" ]]; then
     $sudo debootstrap --variant=minbase --unpack-tarball="$tarball" "$(suite_of "$release")" "$root" \
       "$mirror" >/dev/null
   else
@@ -131,8 +133,17 @@ install_inside() {
   inside env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$shared/$(basename "$1")" >/dev/null
   rm -rf "$shared"
 }
-# Leaves the system with only a desktop's X client libraries and a Japanese
-# font besides minbase: no Tcl/Tk, tkdnd, ICU or C++ runtime.
+# The portable folder of TARBALL, unpacked into a path with a space in a
+# system with only a desktop's X client libraries and a Japanese font
+# besides minbase (no Tcl/Tk, tkdnd, ICU or C++ runtime), takes a real drop
+# and a run.
+drive_portable_inside() {
+  local folder="/opt/my apps/Tobelin"
+  strip_to_desktop_libraries
+  $sudo mkdir -p "$root/opt/my apps"
+  $sudo tar -C "$root/opt/my apps" -xzf "$1"
+  drive_inside "$folder/tobelin"
+}
 strip_to_desktop_libraries() {
   inside env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     libx11-6 libxft2 libfontconfig1 libxss1 libxext6 fonts-ipafont-gothic >/dev/null
