@@ -69,7 +69,12 @@ new_system debian12 arm64
 # The tests read their fixtures, and find their libraries, where they were built.
 [[ $repo == /tmp/* ]] || bind "$repo" "$repo"
 [[ $(inside uname -m) == aarch64 ]] || fail "the system does not run as aarch64"
-inside timeout 3600 "$repo/build-arm64/tests/processing_tests" --gtest_brief=1
+# All but one: that one counts the run's worker threads in /proc/self/task
+# once the run has joined them. qemu-user wakes a guest thread's joiner
+# before its host thread leaves, so a joined worker may still be listed
+# there for a moment. The x86-64 builds run it (Wine, like qemu, cannot).
+inside timeout 3600 "$repo/build-arm64/tests/processing_tests" --gtest_brief=1 \
+  --gtest_filter=-Overlap.EveryWorkerHasEndedBeforeABoxIsShown
 echo "arm64: the processing tests passed in Debian 12 for arm64"
 
 echo "== arm64: Debian 12, a JPEG and a WebP rewrite against x86-64's"
