@@ -11,6 +11,7 @@
 #include "processing/images/lanczos.h"
 #include "processing/images/memory_budget.h"
 #include "processing/images/pieces_target.h"
+#include "processing/images/web_metadata.h"
 
 namespace tobelin {
 namespace {
@@ -29,46 +30,63 @@ int shrink_on_load(int width, int height, int target_width, long long target_hei
     return 1;
 }
 
+// Lanczos-3 to exactly width x height: libvips's own reduction where both
+// sides shrink, ours where one grows. 8- and 16-bit results stay so.
+VImage lanczos_to(const VImage& image, int width, int height)
+{
+    if (width <= image.width() && height <= image.height())
+        return image.resize(static_cast<double>(width) / image.width(),
+                            VImage::option()
+                                ->set("vscale", static_cast<double>(height) / image.height())
+                                ->set("kernel", VIPS_KERNEL_LANCZOS3));
+    const VipsBandFormat format = image.format();
+    if (format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_USHORT)
+        return lanczos_resample(image, width, height, format);
+    return lanczos_resample(image, width, height);
+}
+
+// Colour is averaged premultiplied, so that transparent pixels add no
+// fringe. Where the result is nearly transparent, though, dividing by its
+// tiny alpha turns the filter's rounding into noise of every colour, which
+// no one sees and the compressor must store. So each pixel takes the
+// colour of the source scaled on its own, as smooth as the source's, moved
+// only as far as it must to show exactly what the premultiplied average
+// shows once stored in the output's precision: opaque pixels keep the
+// average, transparent ones the source's colour.
+VImage scale_with_alpha(const VImage& image, int width, int height)
+{
+    const VImage premultiplied = lanczos_to(image.premultiply(), width, height);
+    const VipsBandFormat format = image.format();
+    if (format != VIPS_FORMAT_UCHAR && format != VIPS_FORMAT_USHORT)
+        return premultiplied.unpremultiply();
+    const double max_alpha = vips_interpretation_max_alpha(image.interpretation());
+    const int colour_bands = image.bands() - 1;
+    const VImage alpha =
+        premultiplied[colour_bands].rint().clamp(VImage::option()->set("min", 0.0)->set("max", max_alpha));
+    const VImage shown = premultiplied.extract_band(0, VImage::option()->set("n", colour_bands))
+                             .rint()
+                             .minpair(alpha)
+                             .maxpair(alpha * 0);
+    const VImage divisor = (alpha == 0).ifthenelse(1, alpha);
+    const VImage lowest = ((shown - 0.5) * max_alpha / divisor).ceil();
+    const VImage highest = ((shown + 0.5) * max_alpha / divisor).floor();
+    const VImage straight =
+        lanczos_to(image.extract_band(0, VImage::option()->set("n", colour_bands)), width, height)
+            .cast(VIPS_FORMAT_FLOAT);
+    const VImage colour = (alpha == 0).ifthenelse(straight, straight.maxpair(lowest).minpair(highest));
+    return colour.bandjoin(alpha);
+}
+
 VImage scale_to(VImage image, int width, int height)
 {
     const VipsBandFormat format = image.format();
-    const bool alpha = image.has_alpha();
-    // Colour is averaged premultiplied, so transparent pixels add no fringe.
-    if (alpha)
-        image = image.premultiply();
-    if (width <= image.width() && height <= image.height()) {
-        image = image.resize(static_cast<double>(width) / image.width(),
-                             VImage::option()
-                                 ->set("vscale", static_cast<double>(height) / image.height())
-                                 ->set("kernel", VIPS_KERNEL_LANCZOS3));
-    } else if (!alpha && (format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_USHORT)) {
-        image = lanczos_resample(image, width, height, format);
-    } else {
-        image = lanczos_resample(image, width, height);
-    }
-    if (alpha)
-        image = image.unpremultiply();
+    image = image.has_alpha() ? scale_with_alpha(image, width, height) : lanczos_to(image, width, height);
     if (image.format() != format)
         image = (vips_band_format_isint(format) ? image.rint() : image).cast(format);
     if (image.width() != width || image.height() != height)
         throw ImageError("Resampling gave " + std::to_string(image.width()) + "x" +
                          std::to_string(image.height()) + " instead of " + std::to_string(width) +
                          "x" + std::to_string(height));
-    return image;
-}
-
-// The colour profile and the orientation tag stay; the position where the
-// photo was taken does not: GPS tags and XMP, which repeats them.
-VImage without_location(VImage image)
-{
-    image = image.copy();
-    gchar** names = vips_image_get_fields(image.get_image());
-    for (gchar** name = names; *name; ++name) {
-        std::string_view field(*name);
-        if (field.starts_with("exif-ifd3-") || field == VIPS_META_XMP_NAME)
-            image.remove(*name);
-    }
-    g_strfreev(names);
     return image;
 }
 
@@ -231,7 +249,7 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
                    settings);
 
     if (!settings.target_width)
-        return share.keep_output(encode(without_location(image), out_format, settings.quality));
+        return share.keep_output(encode(for_the_web(image, out_format), out_format, settings.quality));
     // Each frame is scaled on its own and computed into memory, and its
     // pipeline let go (left standing, the pipelines of all frames would each
     // keep their buffers to the end), on the stream's thread while the
@@ -243,7 +261,7 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     VImage scaled = stream.image();
     scaled.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
     try {
-        return share.keep_output(encode(without_location(scaled), out_format, settings.quality));
+        return share.keep_output(encode(for_the_web(scaled, out_format), out_format, settings.quality));
     } catch (...) {
         stream.rethrow_failure();
         throw;
@@ -291,7 +309,7 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
             image = flatten_onto_white(image);
         image = scale_to(image, target_width, out_height);
     }
-    image = without_location(image);
+    image = for_the_web(image, out_format);
     // An animation's encoder takes one frame at a time: more threads would
     // only hold more frames, so only a still picture gets the idle cores.
     if (settings.threads > 1)

@@ -1,0 +1,110 @@
+// Encodes the same scaled pictures with each candidate setting of the JPEG
+// and WebP encoders at every quality of the window's choice from 50 to 90,
+// for bench/bytes_and_look.sh:
+//   encoder_trial WIDTH|0 OUT_DIR FILE...
+// Writes OUT_DIR/NAME.ref.png (the scaled picture, the reference of the
+// look) and OUT_DIR/NAME.SETTING.Q.png (each output decoded), and prints
+// one line for each: NAME SETTING Q IMAGE_BYTES SECONDS SSIM. No metadata
+// is written, so the bytes are the image data's alone. SSIM is Wang et
+// al.'s, on luma, with a Gaussian window of sigma 1.5.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <vips/vips8>
+
+namespace {
+
+using vips::VImage;
+
+struct Setting {
+    const char* name;
+    const char* suffix;
+    // Options beside the quality; every JPEG keeps the standard tables.
+    void (*options)(vips::VOption*);
+};
+
+const Setting kSettings[] = {
+    {"jpeg-libvips", ".jpg", [](vips::VOption*) {}},
+    {"jpeg-huffman", ".jpg", [](vips::VOption* o) { o->set("optimize_coding", true); }},
+    {"jpeg-progressive", ".jpg", [](vips::VOption* o) { o->set("interlace", true)->set("optimize_scans", true); }},
+    {"jpeg-trellis", ".jpg", [](vips::VOption* o) { o->set("trellis_quant", true)->set("optimize_coding", true); }},
+    {"jpeg-deringing", ".jpg", [](vips::VOption* o) { o->set("overshoot_deringing", true)->set("optimize_coding", true); }},
+    {"jpeg-full", ".jpg", [](vips::VOption* o) {
+         o->set("optimize_coding", true)->set("interlace", true)->set("optimize_scans", true)
+             ->set("trellis_quant", true)->set("overshoot_deringing", true);
+     }},
+    {"jpeg-full-420", ".jpg", [](vips::VOption* o) {
+         o->set("optimize_coding", true)->set("interlace", true)->set("optimize_scans", true)
+             ->set("trellis_quant", true)->set("overshoot_deringing", true)
+             ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON);
+     }},
+    {"jpeg-full-444", ".jpg", [](vips::VOption* o) {
+         o->set("optimize_coding", true)->set("interlace", true)->set("optimize_scans", true)
+             ->set("trellis_quant", true)->set("overshoot_deringing", true)
+             ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF);
+     }},
+    {"webp-libvips", ".webp", [](vips::VOption* o) { o->set("effort", 4); }},
+    {"webp-sharp-yuv", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("smart_subsample", true); }},
+    {"webp-deblock", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("smart_deblock", true); }},
+    {"webp-photo", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("preset", VIPS_FOREIGN_WEBP_PRESET_PHOTO); }},
+    {"webp-sharp-deblock", ".webp", [](vips::VOption* o) {
+         o->set("effort", 4)->set("smart_subsample", true)->set("smart_deblock", true);
+     }},
+};
+
+VImage luma(const VImage& image)
+{
+    return image.colourspace(VIPS_INTERPRETATION_B_W).cast(VIPS_FORMAT_FLOAT);
+}
+
+double ssim(const VImage& reference, const VImage& test)
+{
+    const VImage x = luma(reference), y = luma(test);
+    const auto blur = [](const VImage& image) { return image.gaussblur(1.5); };
+    const double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
+    const VImage mx = blur(x), my = blur(y);
+    const VImage sxx = blur(x * x) - mx * mx, syy = blur(y * y) - my * my, sxy = blur(x * y) - mx * my;
+    const VImage map = ((2 * mx * my + c1) * (2 * sxy + c2)) / ((mx * mx + my * my + c1) * (sxx + syy + c2));
+    return map.avg();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (VIPS_INIT(argv[0]) != 0 || argc < 4)
+        return 2;
+    const int width = std::atoi(argv[1]);
+    const std::string out = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        const std::string name = std::filesystem::path(argv[i]).stem().string();
+        VImage picture = VImage::new_from_file(argv[i]);
+        if (width > 0)
+            picture = VImage::thumbnail(argv[i], width,
+                                        VImage::option()->set("height", 100000)->set("no_rotate", true));
+        picture = picture.colourspace(VIPS_INTERPRETATION_sRGB).copy_memory();
+        for (const char* field : {"exif-data", "xmp-data", "iptc-data", "icc-profile-data"})
+            picture.remove(field);
+        picture.write_to_file((out + "/" + name + ".ref.png").c_str());
+        for (const Setting& setting : kSettings)
+            for (int quality = 50; quality <= 90; quality += 10) {
+                auto* options = VImage::option()->set("Q", quality)->set("keep", VIPS_FOREIGN_KEEP_NONE);
+                setting.options(options);
+                void* data = nullptr;
+                size_t length = 0;
+                const auto start = std::chrono::steady_clock::now();
+                picture.write_to_buffer(setting.suffix, &data, &length, options);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const VImage decoded = VImage::new_from_buffer(data, length, "").copy_memory();
+                g_free(data);
+                decoded.write_to_file((out + "/" + name + "." + setting.name + "." + std::to_string(quality) + ".png").c_str());
+                std::printf("%s %s %d %zu %.4f %.5f\n", name.c_str(), setting.name, quality, length, seconds,
+                            ssim(picture, decoded));
+                std::fflush(stdout);
+            }
+    }
+    return 0;
+}
