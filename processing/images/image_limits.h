@@ -16,4 +16,8 @@ inline constexpr uint64_t kMaxImagePixels = 300'000'000;
 // waiting to be written (300 MP x 3).
 inline constexpr uint64_t kImageMemoryBudget = uint64_t{3} << 30;
 
+// A PNG with alpha up to this many bytes of pixels is held whole and
+// encoded twice, with and without row filters, to keep the lighter.
+inline constexpr uint64_t kTriedPngBytes = uint64_t{16} << 20;
+
 }  // namespace tobelin

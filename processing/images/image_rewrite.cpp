@@ -10,6 +10,7 @@
 #include "processing/images/image_loading.h"
 #include "processing/images/lanczos.h"
 #include "processing/images/memory_budget.h"
+#include "processing/images/image_limits.h"
 #include "processing/images/pieces_target.h"
 #include "processing/images/web_metadata.h"
 
@@ -47,12 +48,11 @@ VImage lanczos_to(const VImage& image, int width, int height)
 
 // Colour is averaged premultiplied, so that transparent pixels add no
 // fringe. Where the result is nearly transparent, though, dividing by its
-// tiny alpha turns the filter's rounding into noise of every colour, which
-// no one sees and the compressor must store. So each pixel takes the
-// colour of the source scaled on its own, as smooth as the source's, moved
-// only as far as it must to show exactly what the premultiplied average
-// shows once stored in the output's precision: opaque pixels keep the
-// average, transparent ones the source's colour.
+// tiny alpha would turn the filter's rounding into noise of every colour,
+// which no one sees and the compressor must store. So the premultiplied
+// colour is rounded to the output's precision first, as a browser holds it,
+// and only then divided: every pixel shows what it showed, and a pixel of
+// alpha 1 has one of 2 values a channel, not 256.
 VImage scale_with_alpha(const VImage& image, int width, int height)
 {
     const VImage premultiplied = lanczos_to(image.premultiply(), width, height);
@@ -67,13 +67,7 @@ VImage scale_with_alpha(const VImage& image, int width, int height)
                              .rint()
                              .minpair(alpha)
                              .maxpair(alpha * 0);
-    const VImage divisor = (alpha == 0).ifthenelse(1, alpha);
-    const VImage lowest = ((shown - 0.5) * max_alpha / divisor).ceil();
-    const VImage highest = ((shown + 0.5) * max_alpha / divisor).floor();
-    const VImage straight =
-        lanczos_to(image.extract_band(0, VImage::option()->set("n", colour_bands)), width, height)
-            .cast(VIPS_FORMAT_FLOAT);
-    const VImage colour = (alpha == 0).ifthenelse(straight, straight.maxpair(lowest).minpair(highest));
+    const VImage colour = (shown * max_alpha / (alpha == 0).ifthenelse(1, alpha)).rint();
     return colour.bandjoin(alpha);
 }
 
@@ -104,6 +98,30 @@ VImage flatten_onto_white(VImage image)
         "background", std::vector<double>(static_cast<size_t>(image.bands() - 1), white)));
 }
 
+EncodedBytes save_png(const VImage& image, VipsForeignPngFilter filter)
+{
+    PiecesTarget out;
+    image.pngsave_target(out.target(), VImage::option()->set("filter", filter)->set("compression", 8));
+    return out.take();
+}
+
+// Lossless either way. Each row is filtered as suits it best, then zlib at
+// 8: about ImageMagick's time, and lighter than it (docs/performance.md).
+// A mostly transparent picture, though, compresses better unfiltered, and
+// only trying tells: a picture with alpha small enough to hold is encoded
+// both ways, and the lighter kept.
+EncodedBytes encode_png(VImage image)
+{
+    const uint64_t bytes = static_cast<uint64_t>(image.width()) * static_cast<uint64_t>(image.height()) *
+                           static_cast<uint64_t>(image.bands()) * vips_format_sizeof(image.format());
+    if (!image.has_alpha() || bytes > kTriedPngBytes)
+        return save_png(image, VIPS_FOREIGN_PNG_FILTER_ALL);
+    image = image.copy_memory();
+    EncodedBytes adaptive = save_png(image, VIPS_FOREIGN_PNG_FILTER_ALL);
+    EncodedBytes unfiltered = save_png(image, VIPS_FOREIGN_PNG_FILTER_NONE);
+    return unfiltered.size() < adaptive.size() ? std::move(unfiltered) : std::move(adaptive);
+}
+
 EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality)
 {
     PiecesTarget out;
@@ -125,9 +143,18 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
         image.webpsave_target(out.target(), quality ? VImage::option()->set("Q", *quality)->set("effort", 4)
                                                     : VImage::option());
         return out.take();
-    case ImageFormat::png: image.pngsave_target(out.target()); return out.take();
+    case ImageFormat::png: return encode_png(image);
     case ImageFormat::gif: image.gifsave_target(out.target()); return out.take();
-    case ImageFormat::tiff: image.tiffsave_target(out.target()); return out.take();
+    case ImageFormat::tiff:
+        // Lossless, whatever the source used: deflate after the horizontal
+        // predictor (floating point for float samples).
+        image.tiffsave_target(out.target(),
+                              VImage::option()
+                                  ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
+                                  ->set("predictor", vips_band_format_isfloat(image.format())
+                                                         ? VIPS_FOREIGN_TIFF_PREDICTOR_FLOAT
+                                                         : VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
+        return out.take();
     // BMP has a codec of its own.
     case ImageFormat::bmp: return encode_bmp(image);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "processing/images/frame_stream.h"
+#include "processing/images/image_limits.h"
 #include "processing/images/image_plugin.h"
 
 namespace tobelin {
@@ -77,6 +78,10 @@ uint64_t estimated_job_bytes(const ImageShape& s)
         bytes += std::min(in_pixels * bands * static_cast<uint64_t>(s.sample_bytes), kTiffStripLimit);
     // Encoders that hold the whole picture.
     bytes += out_pixels * static_cast<uint64_t>(traits_of(s.out_format).whole_encode_bytes);
+    // A small PNG with alpha is held whole and encoded twice.
+    const uint64_t out_raw = out_pixels * bands * static_cast<uint64_t>(s.sample_bytes);
+    if (s.out_format == ImageFormat::png && (s.bands == 2 || s.bands == 4) && out_raw <= kTriedPngBytes)
+        bytes += out_raw + estimated_output_bytes(s);
     return bytes + estimated_output_bytes(s);
 }
 
