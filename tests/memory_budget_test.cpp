@@ -143,7 +143,7 @@ TEST(MemoryBudget, ARewrittenImageHoldsItsOutputsShareUntilTheOutputGoes)
     const RealJob job;
     MemoryBudget budget(kImageMemoryBudget);
     RewriteSettings settings;
-    settings.format = ImageFormat::tiff;
+    settings.format = ImageFormat::bmp;  // uncompressed, so the output is large
     auto bytes = std::make_unique<EncodedBytes>(rewrite_image(ImageFile(job.path), settings, budget));
     ASSERT_GE(bytes->size(), 600u * 400 * 3);
     EXPECT_EQ(budget.held(), bytes->size()) << "the output waits to be written";
