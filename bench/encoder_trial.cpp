@@ -9,6 +9,7 @@
 // al.'s, on luma, with a Gaussian window of sigma 1.5.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ const Setting kSettings[] = {
     {"jpeg-libvips", ".jpg", [](vips::VOption*) {}},
     {"jpeg-huffman", ".jpg", [](vips::VOption* o) { o->set("optimize_coding", true); }},
     {"jpeg-progressive", ".jpg", [](vips::VOption* o) { o->set("interlace", true)->set("optimize_scans", true); }},
+    {"jpeg-progressive-plain", ".jpg", [](vips::VOption* o) { o->set("interlace", true); }},
+    {"jpeg-progressive-deringing", ".jpg", [](vips::VOption* o) {
+         o->set("interlace", true)->set("optimize_scans", true)->set("overshoot_deringing", true);
+     }},
     {"jpeg-trellis", ".jpg", [](vips::VOption* o) { o->set("trellis_quant", true)->set("optimize_coding", true); }},
     {"jpeg-deringing", ".jpg", [](vips::VOption* o) { o->set("overshoot_deringing", true)->set("optimize_coding", true); }},
     {"jpeg-full", ".jpg", [](vips::VOption* o) {
@@ -79,6 +84,8 @@ int main(int argc, char** argv)
         return 2;
     const int width = std::atoi(argv[1]);
     const std::string out = argv[2];
+    // ENCODER_TRIAL_ONLY=TEXT tries only the settings whose names hold TEXT.
+    const char* only = std::getenv("ENCODER_TRIAL_ONLY");
     for (int i = 3; i < argc; ++i) {
         const std::string name = std::filesystem::path(argv[i]).stem().string();
         VImage picture = VImage::new_from_file(argv[i]);
@@ -90,6 +97,7 @@ int main(int argc, char** argv)
             picture.remove(field);
         picture.write_to_file((out + "/" + name + ".ref.png").c_str());
         for (const Setting& setting : kSettings)
+            if (!only || std::string(setting.name).find(only) != std::string::npos)
             for (int quality = 50; quality <= 90; quality += 10) {
                 auto* options = VImage::option()->set("Q", quality)->set("keep", VIPS_FOREIGN_KEEP_NONE);
                 setting.options(options);

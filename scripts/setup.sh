@@ -23,7 +23,8 @@ if [[ "${1:-}" != "--run" ]]; then
     desktop-file-utils appstream imagemagick libvips-tools)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libvips-tools imagemagick time bc)
+  # butteraugli, exiftool and optipng for bench/bytes_and_look.sh.
+  packages+=(libvips-tools imagemagick time bc python3 butteraugli libimage-exiftool-perl optipng)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev fakeroot desktop-file-utils appstream)
