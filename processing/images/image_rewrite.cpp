@@ -131,9 +131,20 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
         // 255 whatever their format: black for 16-bit grey.
         if (image.has_alpha())
             image = flatten_onto_white(image);
-        auto* options = VImage::option();
-        if (quality)
+        // Progressive scans chosen by trial, with optimised Huffman tables
+        // and deringing, on the standard quantisation tables, so that the
+        // quality means what it meant; colour at half resolution below
+        // quality 100. Trellis quantisation costs butteraugli more than it
+        // saves (docs/performance.md).
+        auto* options = VImage::option()
+                            ->set("interlace", true)
+                            ->set("optimize_scans", true)
+                            ->set("optimize_coding", true)
+                            ->set("overshoot_deringing", true);
+        if (quality) {
             options->set("Q", *quality);
+            options->set("subsample_mode", *quality < 100 ? VIPS_FOREIGN_SUBSAMPLE_ON : VIPS_FOREIGN_SUBSAMPLE_OFF);
+        }
         image.jpegsave_target(out.target(), options);
         return out.take();
     }
