@@ -39,6 +39,10 @@ const Setting kSettings[] = {
          o->set("interlace", true)->set("optimize_scans", true)->set("overshoot_deringing", true)
              ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON);
      }},
+    {"jpeg-huffman-420", ".jpg", [](vips::VOption* o) {
+         o->set("optimize_coding", true)->set("overshoot_deringing", true)
+             ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON);
+     }},
     {"jpeg-trellis", ".jpg", [](vips::VOption* o) { o->set("trellis_quant", true)->set("optimize_coding", true); }},
     {"jpeg-deringing", ".jpg", [](vips::VOption* o) { o->set("overshoot_deringing", true)->set("optimize_coding", true); }},
     {"jpeg-full", ".jpg", [](vips::VOption* o) {
