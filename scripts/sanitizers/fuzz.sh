@@ -11,9 +11,9 @@ bash scripts/setup.sh --fuzz
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOBELIN_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fuzz_rewrite fuzz_names fuzz_bmp
+cmake --build build-fuzz -j "$(nproc)" --target fuzz_rewrite fuzz_names fuzz_bmp fuzz_iptc
 cd build-fuzz
-mkdir -p findings corpus/rewrite corpus/names corpus/bmp
+mkdir -p findings corpus/rewrite corpus/names corpus/bmp corpus/iptc
 # Seeds: the test fixtures, and small images of each format made by libvips.
 cp ../tests/fixtures/* corpus/rewrite/ 2>/dev/null || true
 for suffix in jpg png webp tiff gif; do
@@ -35,8 +35,10 @@ for i in "${!bmp_variants[@]}"; do
   { printf '\x03\x08'; cat "corpus/bmp/seed-$i"; } > "corpus/rewrite/seed-bmp-$i"
 done
 printf '{/p/a b.jpg} /p/c.png\r\n/p/{d}.gif {x' > corpus/names/seed
+# IPTC: Photoshop's resources holding a by-line and a caption.
+printf 'Photoshop 3.0\0008BIM\004\004\0\0\0\0\0\025\034\002P\0\004Aiko\034\002x\0\007Caption' > corpus/iptc/seed
 export LD_LIBRARY_PATH="$PWD" ASAN_OPTIONS="detect_leaks=0"
-for target in rewrite names bmp; do
+for target in rewrite names bmp iptc; do
   ./tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 \
     -artifact_prefix=findings/ corpus/$target
 done
