@@ -131,12 +131,17 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
         // 255 whatever their format: black for 16-bit grey.
         if (image.has_alpha())
             image = flatten_onto_white(image);
-        // Optimised Huffman tables and deringing, on the standard
+        // Optimised Huffman tables (for a picture small enough that libjpeg
+        // may hold its coefficients) and deringing, on the standard
         // quantisation tables, so that the quality means what it meant;
         // colour at half resolution below quality 100. Progressive scans
         // and trellis quantisation would save more bytes, but cost more
         // time than a batch can give (docs/performance.md).
-        auto* options = VImage::option()->set("optimize_coding", true)->set("overshoot_deringing", true);
+        auto* options = VImage::option()
+                            ->set("optimize_coding", static_cast<uint64_t>(image.width()) *
+                                                             static_cast<uint64_t>(image.height()) <=
+                                                         kOptimisedJpegPixels)
+                            ->set("overshoot_deringing", true);
         if (quality) {
             options->set("Q", *quality);
             options->set("subsample_mode", *quality < 100 ? VIPS_FOREIGN_SUBSAMPLE_ON : VIPS_FOREIGN_SUBSAMPLE_OFF);

@@ -78,6 +78,9 @@ uint64_t estimated_job_bytes(const ImageShape& s)
         bytes += std::min(in_pixels * bands * static_cast<uint64_t>(s.sample_bytes), kTiffStripLimit);
     // Encoders that hold the whole picture.
     bytes += out_pixels * static_cast<uint64_t>(traits_of(s.out_format).whole_encode_bytes);
+    // libjpeg holds a small JPEG's coefficients to optimise its tables.
+    if (s.out_format == ImageFormat::jpeg && out_pixels <= kOptimisedJpegPixels)
+        bytes += out_pixels * 6;
     // A small PNG with alpha is held whole and encoded twice.
     const uint64_t out_raw = out_pixels * bands * static_cast<uint64_t>(s.sample_bytes);
     if (s.out_format == ImageFormat::png && (s.bands == 2 || s.bands == 4) && out_raw <= kTriedPngBytes)
