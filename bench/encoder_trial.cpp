@@ -63,6 +63,9 @@ const Setting kSettings[] = {
     {"webp-sharp-yuv", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("smart_subsample", true); }},
     {"webp-deblock", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("smart_deblock", true); }},
     {"webp-photo", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("preset", VIPS_FOREIGN_WEBP_PRESET_PHOTO); }},
+    {"webp-picture", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("preset", VIPS_FOREIGN_WEBP_PRESET_PICTURE); }},
+    {"webp-drawing", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("preset", VIPS_FOREIGN_WEBP_PRESET_DRAWING); }},
+    {"webp-text", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("preset", VIPS_FOREIGN_WEBP_PRESET_TEXT); }},
     {"webp-sharp-deblock", ".webp", [](vips::VOption* o) {
          o->set("effort", 4)->set("smart_subsample", true)->set("smart_deblock", true);
      }},
