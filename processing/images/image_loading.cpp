@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "processing/files/file_io.h"
@@ -42,7 +43,13 @@ VipsFailOn fail_level(ImageFormat format, Strictness strictness)
     return VIPS_FAIL_ON_TRUNCATED;
 }
 
-vips::VOption* load_options(ImageFormat format, int shrink, bool all_frames = false,
+// Frames [first, first + count) of an animation; a count of -1 for all.
+struct Frames {
+    int first = 0;
+    int count = -1;
+};
+
+vips::VOption* load_options(ImageFormat format, int shrink, std::optional<Frames> frames = std::nullopt,
                             Strictness strictness = Strictness::strict)
 {
     auto* options = vips::VImage::option()
@@ -53,8 +60,8 @@ vips::VOption* load_options(ImageFormat format, int shrink, bool all_frames = fa
     if (shrink > 1 && format == ImageFormat::webp)
         options->set("scale", 1.0 / shrink);
     // Every frame, composed as a viewer shows it, one below the other.
-    if (all_frames && traits_of(format).holds_frames)
-        options->set("n", -1);
+    if (frames && traits_of(format).holds_frames)
+        options->set("page", frames->first)->set("n", frames->count);
     return options;
 }
 
@@ -240,8 +247,24 @@ vips::VImage ImageFile::open(int shrink, bool all_frames) const
 {
     if (format_ == ImageFormat::bmp)
         return open_image(read_file_bytes(path_), format_, shrink);
-    vips::VSource source = source_of(open_regular_file(path_), format_);
-    auto* options = load_options(format_, shrink, all_frames, strictness_);
+    return load(source_of(open_regular_file(path_), format_), shrink, 0, all_frames ? -1 : 0);
+}
+
+std::string ImageFile::read_all() const
+{
+    return read_file_bytes(path_);
+}
+
+vips::VImage ImageFile::open_frames(const std::string& bytes, int first, int count) const
+{
+    return load(vips::VSource::new_from_memory(bytes.data(), bytes.size()), 1, first, count);
+}
+
+vips::VImage ImageFile::load(const vips::VSource& source, int shrink, int first_frame, int frame_count) const
+{
+    const std::optional<Frames> frames =
+        frame_count != 0 ? std::optional(Frames{first_frame, frame_count}) : std::nullopt;
+    auto* options = load_options(format_, shrink, frames, strictness_);
     switch (format_) {
     case ImageFormat::jpeg: return vips::VImage::jpegload_source(source, options);
     case ImageFormat::png: return vips::VImage::pngload_source(source, options);

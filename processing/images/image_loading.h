@@ -58,6 +58,14 @@ public:
     // the other ("page-height" tells a frame's height); otherwise the first.
     vips::VImage open(int shrink = 1, bool all_frames = false) const;
 
+    // The whole file, for decoders that share one copy (open_frames).
+    std::string read_all() const;
+
+    // Frames [first, first + count) of a GIF or WebP whose whole file is
+    // `bytes` (which must outlive the image), composed as they show in the
+    // whole animation, one below the other.
+    vips::VImage open_frames(const std::string& bytes, int first, int count) const;
+
     // As open, but a GIF's blocks are walked first (gif_block_fault), and
     // a BMP, which is decoded whole as it opens, is only sized from its
     // header: a picture that holds nothing stands in for it, so that its
@@ -65,6 +73,9 @@ public:
     vips::VImage open_header(bool all_frames = false) const;
 
 private:
+    // A frame count of 0 for the first picture alone, -1 for every frame.
+    vips::VImage load(const vips::VSource& source, int shrink, int first_frame, int frame_count) const;
+
     std::string path_;
     ImageFormat format_;
     Strictness strictness_;

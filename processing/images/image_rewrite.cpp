@@ -1,9 +1,13 @@
 #include "processing/images/image_rewrite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <memory>
 
+#include "processing/images/animation_join.h"
 #include "processing/images/bmp_codec.h"
 #include "processing/images/decoder_reports.h"
 #include "processing/images/frame_stream.h"
@@ -12,6 +16,7 @@
 #include "processing/images/memory_budget.h"
 #include "processing/images/image_limits.h"
 #include "processing/images/pieces_target.h"
+#include "processing/images/side_by_side.h"
 #include "processing/images/web_metadata.h"
 
 namespace tobelin {
@@ -71,10 +76,12 @@ VImage scale_with_alpha(const VImage& image, int width, int height)
     return colour.bandjoin(alpha);
 }
 
-VImage scale_to(VImage image, int width, int height)
+// `opaque`: the picture's alpha, if any, is full everywhere.
+VImage scale_to(VImage image, int width, int height, bool opaque = false)
 {
     const VipsBandFormat format = image.format();
-    image = image.has_alpha() ? scale_with_alpha(image, width, height) : lanczos_to(image, width, height);
+    image = image.has_alpha() && !opaque ? scale_with_alpha(image, width, height)
+                                         : lanczos_to(image, width, height);
     if (image.format() != format)
         image = (vips_band_format_isint(format) ? image.rint() : image).cast(format);
     if (image.width() != width || image.height() != height)
@@ -122,7 +129,17 @@ EncodedBytes encode_png(VImage image)
     return unfiltered.size() < adaptive.size() ? std::move(unfiltered) : std::move(adaptive);
 }
 
-EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality)
+// How far (RMS levels over a palette) the palette of an animation's frame
+// may be from the one before, or the first frame's, for the frame to take
+// that one instead of its own: libvips's default, and the one for an
+// animation encoded in pieces. There the first frame of each piece gives
+// the palette that the frames after it may take, and by the default rule
+// some frames came out up to 3.5 dB worse than in one piece
+// (docs/performance.md).
+constexpr double kGifPaletteReuseError = 3.0;
+constexpr double kPiecedGifPaletteReuseError = 1.0;
+
+EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality, bool in_pieces = false)
 {
     PiecesTarget out;
     switch (format) {
@@ -156,7 +173,11 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
                                                     : VImage::option());
         return out.take();
     case ImageFormat::png: return encode_png(image);
-    case ImageFormat::gif: image.gifsave_target(out.target()); return out.take();
+    case ImageFormat::gif:
+        image.gifsave_target(out.target(),
+                             VImage::option()->set("interpalette_maxerror", in_pieces ? kPiecedGifPaletteReuseError
+                                                                                      : kGifPaletteReuseError));
+        return out.take();
     case ImageFormat::tiff:
         // Lossless, whatever the source used: deflate after the horizontal
         // predictor (floating point for float samples).
@@ -272,6 +293,141 @@ int frame_count(const VImage& image)
     return page_height > 0 && image.height() % page_height == 0 ? image.height() / page_height : 1;
 }
 
+// The frame's pixels for the output: cut from the animation, and scaled
+// when a width is given.
+VImage output_frame(const VImage& frames, int index, int frame_height, int out_width, int out_frame_height)
+{
+    VImage frame = frames.crop(0, index * frame_height, frames.width(), frame_height);
+    if (out_width == frames.width() && out_frame_height == frame_height)
+        return frame;
+    // The decoder composes a whole frame anyway. An opaque one is scaled as
+    // it is: premultiplying by full alpha changes nothing, and would cost a
+    // pipeline of floats several times the frame's size.
+    bool opaque = false;
+    if (frame.has_alpha()) {
+        frame = frame.copy_memory();
+        opaque = frame[frame.bands() - 1].min() >= vips_interpretation_max_alpha(frame.interpretation());
+    }
+    return scale_to(frame, out_width, out_frame_height, opaque);
+}
+
+// Whether a frame covers what lies beneath it, as the encoder writes it:
+// GIF keeps a pixel of alpha 128 or more as opaque, WebP only one of full
+// alpha.
+bool covers_below(const VImage& frame, ImageFormat out_format)
+{
+    if (!frame.has_alpha())
+        return true;
+    const double opaque = out_format == ImageFormat::gif
+                              ? 128
+                              : vips_interpretation_max_alpha(frame.interpretation());
+    return frame[frame.bands() - 1].min() >= opaque;
+}
+
+// Frames of each piece encoded side by side, at least two, so that each
+// piece is an animation of its own.
+constexpr int kPieceFrames = 2;
+// Pieces for each thread: frames differ in their cost, and a thread whose
+// piece went fast takes another.
+constexpr int kPiecesPerThread = 4;
+// Output pixels of an animation worth cutting, at least: several seconds
+// of GIF encoding. Each piece starts with a whole frame, which in a
+// mostly still animation can weigh as much as ten frames that store only
+// what changed.
+constexpr uint64_t kPiecedAnimationPixels = 2'000'000;
+
+int animation_pieces(int frames, int threads, uint64_t out_pixels)
+{
+    if (threads < 2 || out_pixels < kPiecedAnimationPixels)
+        return 1;
+    return std::max(1, std::min(threads * kPiecesPerThread, frames / kPieceFrames));
+}
+
+struct Animation {
+    const ImageFile& file;
+    int frames;
+    int width, frame_height;
+    int out_width, out_frame_height;
+    std::optional<std::vector<int>> delays;
+};
+
+// Frames [first, end) of the animation, which `source` holds from `first`
+// on, as an animation of their own; nothing when `first_frame_made`
+// refuses the first of them.
+EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, int end,
+                           const RewriteSettings& settings, ImageFormat out_format,
+                           const std::function<bool(const VImage&)>& first_frame_made,
+                           const std::atomic<bool>* given_up = nullptr, bool in_pieces = false)
+{
+    bool may_go = true;
+    // The frames after the first are made on the stream's thread, and take
+    // copies; only the first, made here, reports back.
+    const FrameStream stream(end - first, [&may_go, &first_frame_made, source, given_up,
+                                           frame_height = a.frame_height, out_width = a.out_width,
+                                           out_frame_height = a.out_frame_height](int i) {
+        if (given_up && *given_up)
+            throw PieceStopped();
+        VImage frame = output_frame(source, i, frame_height, out_width, out_frame_height);
+        if (i == 0) {
+            frame = frame.copy_memory();
+            may_go = first_frame_made(frame);
+        }
+        return frame;
+    });
+    if (!may_go)
+        return {};
+    VImage frames = stream.image();
+    frames.set(VIPS_META_PAGE_HEIGHT, a.out_frame_height);
+    frames.set(VIPS_META_N_PAGES, end - first);
+    if (a.delays)
+        frames.set("delay", std::vector<int>(a.delays->begin() + first, a.delays->begin() + end));
+    try {
+        return encode(for_the_web(frames, out_format), out_format, settings.quality, in_pieces);
+    } catch (...) {
+        stream.rethrow_failure();
+        throw;
+    }
+}
+
+// The GIF and WebP encoders take one frame after another, each compressed
+// against the one before: on its own, an animation keeps one core busy.
+// Given more, its frames are cut into consecutive pieces, each decoded,
+// scaled and encoded as an animation of its own on a thread of its own,
+// and the files joined. Each piece's first frame is stored whole, which
+// the join allows only where it is opaque; where one is not, the pieces
+// stop, and the caller encodes the animation in one piece.
+std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,
+                                             const RewriteSettings& settings, ImageFormat out_format)
+{
+    // One copy of the file for every piece's decoder.
+    const std::string file_bytes = a.file.read_all();
+    const std::optional<std::vector<std::string>> encoded =
+        run_side_by_side(pieces, settings.threads, [&](int piece, const std::atomic<bool>& given_up) -> std::optional<std::string> {
+            const int first = piece * a.frames / pieces;
+            const int end = (piece + 1) * a.frames / pieces;
+            const VImage source = a.file.open_frames(file_bytes, first, end - first);
+            if (source.width() != a.width || source.height() != a.frame_height * (end - first))
+                throw ImageError("The file changed while it was read");
+            const EncodedBytes bytes = encode_frames(
+                a, source, first, end, settings, out_format,
+                [&](const VImage& frame) { return piece == 0 || covers_below(frame, out_format); },
+                &given_up, true);
+            if (bytes.pieces.empty())
+                return std::nullopt;
+            return bytes.joined();
+        });
+    if (!encoded)
+        return std::nullopt;
+    try {
+        EncodedBytes joined;
+        joined.pieces.push_back(out_format == ImageFormat::gif ? join_gif_pieces(std::move(*encoded))
+                                                               : join_webp_pieces(std::move(*encoded)));
+        return joined;
+    } catch (const PiecesDoNotJoin&) {
+        return std::nullopt;
+    }
+}
+
 // Every frame scaled on its own, so that none reads its neighbour's rows,
 // by the size rule of one frame; delays and the loop count travel along.
 EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
@@ -283,28 +439,38 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     check_image_size(width, image.height());  // the frames together
     const int out_width = settings.target_width.value_or(width);
     const int out_frame_height = output_height(width, frame_height, frames, settings);
+    const int pieces = animation_pieces(frames, settings.threads,
+                                        static_cast<uint64_t>(out_width) *
+                                            static_cast<uint64_t>(out_frame_height) * frames);
     JobShare share(budget,
-                   job_shape(file, image, out_width, out_frame_height * frames, out_format, 1, frames),
+                   job_shape(file, image, out_width, out_frame_height * frames, out_format,
+                             std::min(pieces, settings.threads), frames),
                    settings);
-
+    const Animation animation{file, frames, width, frame_height, out_width, out_frame_height,
+                              image.get_typeof("delay") != 0
+                                  ? std::optional(image.get_array_int("delay"))
+                                  : std::nullopt};
+    if (animation.delays && animation.delays->size() != static_cast<size_t>(frames))
+        throw ImageError("The animation has " + std::to_string(animation.delays->size()) +
+                         " delays for " + std::to_string(frames) + " frames");
+    // The pieces read the file with decoders of their own; the header's
+    // decoder, which holds the file too, is let go meanwhile.
+    if (pieces > 1) {
+        image = VImage();
+        if (std::optional<EncodedBytes> joined = encode_in_pieces(animation, pieces, settings, out_format))
+            return share.keep_output(std::move(*joined));
+        image = file.open(1, true);
+        if (image.width() != width || image.height() != frame_height * frames)
+            throw ImageError("The file changed while it was read");
+    }
     if (!settings.target_width)
         return share.keep_output(encode(for_the_web(image, out_format), out_format, settings.quality));
     // Each frame is scaled on its own and computed into memory, and its
     // pipeline let go (left standing, the pipelines of all frames would each
     // keep their buffers to the end), on the stream's thread while the
     // encoder takes the frames before it.
-    const FrameStream stream(frames, [=](int i) {
-        return scale_to(image.crop(0, i * frame_height, width, frame_height), out_width,
-                        out_frame_height);
-    });
-    VImage scaled = stream.image();
-    scaled.set(VIPS_META_PAGE_HEIGHT, out_frame_height);
-    try {
-        return share.keep_output(encode(for_the_web(scaled, out_format), out_format, settings.quality));
-    } catch (...) {
-        stream.rethrow_failure();
-        throw;
-    }
+    return share.keep_output(
+        encode_frames(animation, image, 0, frames, settings, out_format, [](const VImage&) { return true; }));
 }
 
 }  // namespace
@@ -319,7 +485,7 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     VImage image = file.open_header(keeps_frames(file, out_format));
     mark_header_read();
     if (const int frames = frame_count(image); frames > 1)
-        return rewrite_animation(file, image, frames, settings, out_format, budget);
+        return rewrite_animation(file, std::move(image), frames, settings, out_format, budget);
     const int width = image.width();
     const int height = image.height();
     check_image_size(width, height);
