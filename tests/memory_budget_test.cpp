@@ -127,6 +127,15 @@ TEST(MemoryBudget, AnAnimationCountsItsFileAFewFramesAndWhatItsEncoderHolds)
     ImageShape to_webp = gif;
     to_webp.out_format = ImageFormat::webp;
     EXPECT_GE(estimated_job_bytes(to_webp), decoding + out_pixels * 4 + out_frame * 16 + out_pixels * 4);
+    // Cut into pieces, two at a time: each decodes, scales and encodes
+    // frames of its own, from one copy of the file, and the pieces' files
+    // wait to be joined.
+    ImageShape in_pieces = gif;
+    in_pieces.threads = 2;
+    EXPECT_GE(estimated_job_bytes(in_pieces),
+              estimated_job_bytes(gif) + 2 * in_frame * 4 + (kFramesAhead + 2) * out_frame * 4 + out_frame * 25 +
+                  estimated_output_bytes(gif));
+    EXPECT_LT(estimated_job_bytes(in_pieces), 2 * estimated_job_bytes(gif)) << "the file counted once";
     // Every frame whole, in and out, would be several times that.
     ImageShape as_one_picture = gif;
     as_one_picture.frames = 1;

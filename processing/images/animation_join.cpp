@@ -82,7 +82,11 @@ void append_gif_frames(std::string& out, std::string_view piece, std::string_vie
     if (screen.header.substr(6, 4) != screen_size)
         throw ImageError("GIF pieces differ in size");
     bool first_frame = true;
-    bool transparent = false;  // in the frame control before the coming frame
+    // From the frame control before the coming frame: whether it has a
+    // transparent colour, and whether it is to be cleared after it shows.
+    // A decoder may clear a frame without a transparent colour to the
+    // screen's background colour, whichever frames come before.
+    bool transparent = false, cleared = false;
     for (;;) {
         const uint8_t kind = in.byte();
         if (kind == 0x3B)
@@ -95,6 +99,7 @@ void append_gif_frames(std::string& out, std::string_view piece, std::string_vie
                 if (data.size() != 6 || data[0] != 4)
                     throw ImageError("GIF piece has a malformed frame control");
                 transparent = data[1] & 0x01;
+                cleared = (data[1] >> 2 & 0x07) == 2;
                 out += piece.substr(start, in.position() - start);
             } else if (label == 0x01) {
                 throw ImageError("GIF piece holds a text block");
@@ -102,7 +107,7 @@ void append_gif_frames(std::string& out, std::string_view piece, std::string_vie
         } else if (kind == 0x2C) {
             const std::string_view descriptor = in.take(9);
             const auto packed = static_cast<uint8_t>(descriptor[8]);
-            if (first_frame && (transparent || little_endian(descriptor.substr(0, 4)) != 0 ||
+            if (first_frame && (transparent || cleared || little_endian(descriptor.substr(0, 4)) != 0 ||
                                 descriptor.substr(4, 4) != screen_size))
                 throw PiecesDoNotJoin("A GIF piece starts with a frame that is not whole and opaque");
             out += static_cast<char>(kind);
@@ -119,7 +124,7 @@ void append_gif_frames(std::string& out, std::string_view piece, std::string_vie
             out += in.take(1);  // the LZW code size
             out += sub_blocks(in, piece);
             first_frame = false;
-            transparent = false;
+            transparent = cleared = false;
         } else {
             throw ImageError("GIF piece holds a block of unknown kind");
         }

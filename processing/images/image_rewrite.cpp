@@ -336,9 +336,13 @@ constexpr int kPiecesPerThread = 4;
 // what changed.
 constexpr uint64_t kPiecedAnimationPixels = 2'000'000;
 
-int animation_pieces(int frames, int threads, uint64_t out_pixels)
+// Only a GIF is cut: each piece's decoder composes every frame before its
+// own, which costs a GIF decoder little, but a WebP decoder (for which a
+// 54-frame animation in pieces took 1.2x as long as in one) as much as
+// the encoding saves.
+int animation_pieces(ImageFormat source_format, int frames, int threads, uint64_t out_pixels)
 {
-    if (threads < 2 || out_pixels < kPiecedAnimationPixels)
+    if (source_format != ImageFormat::gif || threads < 2 || out_pixels < kPiecedAnimationPixels)
         return 1;
     return std::max(1, std::min(threads * kPiecesPerThread, frames / kPieceFrames));
 }
@@ -439,7 +443,7 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     check_image_size(width, image.height());  // the frames together
     const int out_width = settings.target_width.value_or(width);
     const int out_frame_height = output_height(width, frame_height, frames, settings);
-    const int pieces = animation_pieces(frames, settings.threads,
+    const int pieces = animation_pieces(file.format(), frames, settings.threads,
                                         static_cast<uint64_t>(out_width) *
                                             static_cast<uint64_t>(out_frame_height) * frames);
     JobShare share(budget,

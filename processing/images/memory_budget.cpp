@@ -25,29 +25,36 @@ uint64_t streaming_bytes(uint64_t width, uint64_t out_width, uint64_t bands, int
 
 // An animation is decoded a frame at a time, from the whole file in memory;
 // its frames are scaled one by one into memory, a few ahead of the encoder.
+// Cut into pieces, `threads` of them are decoded, scaled and encoded at
+// once from the one copy of the file, and their files are held until they
+// are joined.
 uint64_t estimated_animation_bytes(const ImageShape& s)
 {
     const uint64_t frames = static_cast<uint64_t>(s.frames);
     const uint64_t in_frame = s.width * s.height / frames;
     const uint64_t out_frame = s.out_width * s.out_height / frames;
     const uint64_t out_pixels = s.out_width * s.out_height;
-    // The file, the decoder's canvas and the frame it composes onto (RGBA),
-    // and the rows that scaling one frame holds.
-    uint64_t bytes = s.file_bytes + 2 * in_frame * 4 + streaming_bytes(s.width, s.out_width, 4, 1);
+    const uint64_t pieces = static_cast<uint64_t>(std::max(1, s.threads));
+    // The decoder's canvas and the frame it composes onto (RGBA), and the
+    // rows that scaling one frame holds.
+    uint64_t piece = 2 * in_frame * 4 + streaming_bytes(s.width, s.out_width, 4, 1);
     // Scaled frames waiting for the encoder, and the one it reads.
-    bytes += static_cast<uint64_t>(kFramesAhead + 2) * out_frame * 4;
+    piece += static_cast<uint64_t>(kFramesAhead + 2) * out_frame * 4;
+    uint64_t shared = s.file_bytes;
     if (s.out_format == ImageFormat::gif) {
         // Per frame: the encoder's RGBA frame, the one before, the palette
         // indices, and libimagequant's float copy. The output: LZW codes of
         // up to 12 bits for each 8-bit index.
-        bytes += out_frame * (4 + 4 + 1 + 16);
+        piece += out_frame * (4 + 4 + 1 + 16);
     } else {
         // The WebP encoder takes the whole animation at once, builds each
         // frame on a canvas of its own, and encodes it as a still.
-        bytes += out_pixels * 4 + 2 * out_frame * 4 +
-                 out_frame * static_cast<uint64_t>(traits_of(ImageFormat::webp).whole_encode_bytes);
+        shared += out_pixels * 4;
+        piece += 2 * out_frame * 4 + out_frame * static_cast<uint64_t>(traits_of(ImageFormat::webp).whole_encode_bytes);
     }
-    return bytes + estimated_output_bytes(s);
+    // The pieces' files and the joined one.
+    const uint64_t output = estimated_output_bytes(s) * (pieces > 1 ? 2 : 1);
+    return shared + piece * pieces + output;
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ bash scripts/setup.sh --fuzz
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOBELIN_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fuzz_rewrite fuzz_names fuzz_bmp fuzz_iptc
+cmake --build build-fuzz -j "$(nproc)" --target fuzz_rewrite fuzz_names fuzz_bmp fuzz_iptc fuzz_join
 cd build-fuzz
-mkdir -p findings corpus/rewrite corpus/names corpus/bmp corpus/iptc
+mkdir -p findings corpus/rewrite corpus/names corpus/bmp corpus/iptc corpus/join
 # Seeds: the test fixtures, and small images of each format made by libvips.
 cp ../tests/fixtures/* corpus/rewrite/ 2>/dev/null || true
 for suffix in jpg png webp tiff gif; do
@@ -37,8 +37,16 @@ done
 printf '{/p/a b.jpg} /p/c.png\r\n/p/{d}.gif {x' > corpus/names/seed
 # IPTC: Photoshop's resources holding a by-line and a caption.
 printf 'Photoshop 3.0\0008BIM\004\004\0\0\0\0\0\025\034\002P\0\004Aiko\034\002x\0\007Caption' > corpus/iptc/seed
+# Joins: two pieces of a two-frame animation, GIF (first byte 0) and WebP (1).
+for format in gif webp; do
+  [[ -f corpus/join/seed-$format ]] && continue
+  convert -size 16x12 xc:red xc:blue -loop 0 "/tmp/tobelin-piece.$format"
+  python3 -c 'import sys; p = open(sys.argv[1], "rb").read(); n = len(p).to_bytes(2, "little")
+sys.stdout.buffer.write(bytes([int(sys.argv[2])]) + n + p + n + p)' "/tmp/tobelin-piece.$format" \
+    "$([[ $format == gif ]] && echo 0 || echo 1)" > corpus/join/seed-$format
+done
 export LD_LIBRARY_PATH="$PWD" ASAN_OPTIONS="detect_leaks=0"
-for target in rewrite names bmp iptc; do
+for target in rewrite names bmp iptc join; do
   ./tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 \
     -artifact_prefix=findings/ corpus/$target
 done

@@ -1,0 +1,317 @@
+// An animation encoded in pieces side by side and joined: every frame,
+// delay and the loop count survive, frames that store only what changed
+// show what they showed across a piece's start, transparency within a
+// piece survives, an animation whose pieces cannot be joined is encoded in
+// one, and damage in a later piece still fails the rewrite.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "processing/image_library.h"
+#include "processing/images/animation_join.h"
+#include "processing/images/side_by_side.h"
+#include "tests/test_support.h"
+
+namespace tobelin {
+namespace {
+
+using test::TempDir;
+using vips::VImage;
+
+// A picture with a red square drawn at (x, y), and, with `hole`, a fully
+// transparent square at the top left.
+VImage frame_at(const VImage& background, int x, int y, bool hole = false)
+{
+    const VImage square = (VImage::black(16, 16, VImage::option()->set("bands", 4)) + std::vector<double>{255, 0, 0, 255})
+                              .cast(VIPS_FORMAT_UCHAR);
+    VImage frame = background.insert(square, x, y);
+    if (hole)
+        frame = frame.insert(VImage::black(24, 24, VImage::option()->set("bands", 4)), 0, 0);
+    return frame;
+}
+
+struct Animation {
+    std::vector<VImage> frames;
+    std::vector<int> delays;
+    int loop = 5;
+
+    // The frames one below the other, as libvips holds an animation.
+    VImage strip() const
+    {
+        VImage strip = VImage::arrayjoin(frames, VImage::option()->set("across", 1))
+                           .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        strip.set(VIPS_META_PAGE_HEIGHT, frames[0].height());
+        strip.set("delay", delays);
+        strip.set("loop", loop);
+        return strip;
+    }
+};
+
+// `count` frames of 320x272 (2 megapixels together, enough to be cut into
+// pieces): a still background under a moving square, so that each frame
+// after the first stores only what changed; `hole(i)` punches a
+// transparent corner into frame i.
+Animation moving_square(int count, const std::function<bool(int)>& hole = [](int) { return false; })
+{
+    const VImage background = test::make_picture(320, 272).bandjoin_const({255});
+    Animation animation;
+    for (int i = 0; i < count; ++i) {
+        animation.frames.push_back(frame_at(background, 40 + 8 * i, 100 + (i % 3) * 10, hole(i)).copy_memory());
+        animation.delays.push_back(40 + 10 * (i % 4));
+    }
+    return animation;
+}
+
+std::string encoded(const VImage& image, const char* suffix)
+{
+    void* data = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(suffix, &data, &size);
+    std::string bytes(static_cast<const char*>(data), size);
+    g_free(data);
+    return bytes;
+}
+
+VImage decoded(const std::string& bytes)
+{
+    return VImage::new_from_buffer(bytes, "", VImage::option()->set("n", -1)).copy_memory();
+}
+
+double psnr(const VImage& a, const VImage& b)
+{
+    const VImage difference = a.cast(VIPS_FORMAT_DOUBLE) - b.cast(VIPS_FORMAT_DOUBLE);
+    const double mse = (difference * difference).avg();
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Frames of a GIF stored whole: covering the screen from its corner.
+int whole_gif_frames(const std::string& gif)
+{
+    const auto u16 = [&](size_t at) { return static_cast<uint8_t>(gif[at]) | static_cast<uint8_t>(gif[at + 1]) << 8; };
+    const auto table = [](uint8_t packed) { return packed & 0x80 ? size_t{3} << ((packed & 7) + 1) : 0; };
+    const auto skip_sub_blocks = [&](size_t at) {
+        while (gif.at(at) != 0)
+            at += 1 + static_cast<uint8_t>(gif[at]);
+        return at + 1;
+    };
+    size_t at = 13 + table(static_cast<uint8_t>(gif[10]));
+    int whole = 0;
+    while (gif.at(at) != 0x3B) {
+        if (gif[at] == 0x21) {
+            at = skip_sub_blocks(at + 2);
+        } else {
+            if (u16(at + 1) == 0 && u16(at + 3) == 0 && u16(at + 5) == u16(6) && u16(at + 7) == u16(8))
+                ++whole;
+            at = skip_sub_blocks(at + 10 + table(static_cast<uint8_t>(gif[at + 9])) + 1);
+        }
+    }
+    return whole;
+}
+
+Rewritten rewrite_in_pieces(const std::string& path, ImageFormat format)
+{
+    RewriteSettings settings;
+    settings.format = format;
+    settings.quality = 90;
+    settings.threads = 2;
+    return rewrite_to_memory(path, settings);
+}
+
+// Each frame of `out` shows what the source's frame showed, near enough
+// for 256 colours, transparency included.
+void expect_frames_of(const Animation& source, const VImage& out, const std::string& label)
+{
+    const int height = source.frames[0].height();
+    ASSERT_EQ(out.get_int(VIPS_META_N_PAGES), static_cast<int>(source.frames.size())) << label;
+    ASSERT_EQ(out.get_int(VIPS_META_PAGE_HEIGHT), height) << label;
+    EXPECT_EQ(out.get_array_int("delay"), source.delays) << label;
+    EXPECT_EQ(out.get_int("loop"), source.loop) << label;
+    ASSERT_EQ(out.bands(), 4) << label;
+    for (size_t i = 0; i < source.frames.size(); ++i) {
+        const VImage frame = out.crop(0, static_cast<int>(i) * height, out.width(), height);
+        const VImage alpha = source.frames[i][3];
+        EXPECT_EQ(psnr(frame[3], alpha), 99) << label << ": frame " << i << "'s transparency";
+        // Colour only where the frame is opaque.
+        const VImage shown = (alpha > 0).ifthenelse(frame.extract_band(0, VImage::option()->set("n", 3)), 0);
+        const VImage meant = (alpha > 0).ifthenelse(source.frames[i].extract_band(0, VImage::option()->set("n", 3)), 0);
+        EXPECT_GT(psnr(shown, meant), 30) << label << ": frame " << i;
+    }
+}
+
+TEST(AnimationPieces, EveryFrameDelayAndTheLoopSurviveAcrossThePiecesStarts)
+{
+    TempDir dir;
+    // Frame 11 has a transparent corner, at the end of a piece (two
+    // threads cut 24 frames into 8 pieces of 3): the next piece starts
+    // opaque again.
+    const Animation source = moving_square(24, [](int i) { return i == 11; });
+    test::write_file(dir / "anim.gif", encoded(source.strip(), ".gif"));
+    // Frames that store only what changed, but around the transparent ones.
+    const int whole_in_source = whole_gif_frames(test::read_file(dir / "anim.gif"));
+    ASSERT_LE(whole_in_source, 3);
+
+    const Rewritten gif = rewrite_in_pieces(dir / "anim.gif", ImageFormat::gif);
+    ASSERT_TRUE(gif.bytes) << gif.failure;
+    const std::string out = gif.bytes->joined();
+    // Each piece starts with a whole frame: the animation was cut.
+    EXPECT_GT(whole_gif_frames(out), whole_in_source + 2);
+    expect_frames_of(source, decoded(out), "GIF");
+
+    const Rewritten webp = rewrite_in_pieces(dir / "anim.gif", ImageFormat::webp);
+    ASSERT_TRUE(webp.bytes) << webp.failure;
+    expect_frames_of(source, decoded(webp.bytes->joined()), "WebP");
+}
+
+TEST(AnimationPieces, AnAnimationWhosePiecesWouldStartTransparentIsEncodedInOne)
+{
+    TempDir dir;
+    const Animation source = moving_square(24, [](int) { return true; });
+    test::write_file(dir / "holes.gif", encoded(source.strip(), ".gif"));
+    for (ImageFormat format : {ImageFormat::gif, ImageFormat::webp}) {
+        const Rewritten out = rewrite_in_pieces(dir / "holes.gif", format);
+        ASSERT_TRUE(out.bytes) << out.failure;
+        const std::string bytes = out.bytes->joined();
+        if (format == ImageFormat::gif)
+            EXPECT_EQ(whole_gif_frames(bytes), 1);
+        expect_frames_of(source, decoded(bytes), format == ImageFormat::gif ? "GIF" : "WebP");
+    }
+}
+
+TEST(AnimationPieces, OneAndTwoFramesAreLeftWhole)
+{
+    TempDir dir;
+    for (int count : {1, 2}) {
+        Animation source = moving_square(count);
+        test::write_file(dir / "short.gif", encoded(count == 1 ? source.frames[0] : source.strip(), ".gif"));
+        const Rewritten out = rewrite_in_pieces(dir / "short.gif", ImageFormat::gif);
+        ASSERT_TRUE(out.bytes) << out.failure;
+        const VImage image = decoded(out.bytes->joined());
+        EXPECT_EQ(image.get_typeof(VIPS_META_N_PAGES) ? image.get_int(VIPS_META_N_PAGES) : 1, count);
+        EXPECT_EQ(image.height(), 272 * count);
+    }
+}
+
+TEST(AnimationPieces, AFrameThatCannotBeDecodedInALaterPieceFailsTheRewrite)
+{
+    // 24 whole frames of 320x272 in turn red, blue and green; frame 20's
+    // image data starts with codes that no LZW table has yet.
+    TempDir dir;
+    std::vector<test::GifFrame> frames;
+    for (int i = 0; i < 24; ++i)
+        frames.push_back({0, 0, 320, 272, i % 3, 10});
+    std::string gif = test::handmade_gif(320, 272, 0, frames);
+    size_t frame = 0;
+    for (int i = 0; i <= 20; ++i)
+        frame = gif.find("\x21\xF9", frame + 1);
+    ASSERT_NE(frame, std::string::npos);
+    gif[frame + 8 + 12] = gif[frame + 8 + 13] = '\xFF';  // after the code size and block length
+    test::write_file(dir / "bad.gif", gif);
+    const Rewritten out = rewrite_in_pieces(dir / "bad.gif", ImageFormat::gif);
+    EXPECT_FALSE(out.bytes);
+    EXPECT_TRUE(out.failure.starts_with("GIF: ")) << out.failure;
+}
+
+// Pieces joined are the frames that each piece shows alone, to the pixel:
+// the second piece's frames, stored against its own first, and its
+// colours, from its own global table.
+TEST(AnimationJoin, JoinedPiecesShowEachPiecesOwnFrames)
+{
+    const Animation whole = moving_square(6);
+    for (const char* suffix : {".gif", ".webp"}) {
+        SCOPED_TRACE(suffix);
+        std::vector<std::string> pieces;
+        std::vector<VImage> shown;
+        for (int first : {0, 3}) {
+            Animation piece;
+            piece.frames.assign(whole.frames.begin() + first, whole.frames.begin() + first + 3);
+            piece.delays.assign(whole.delays.begin() + first, whole.delays.begin() + first + 3);
+            pieces.push_back(encoded(piece.strip(), suffix));
+            shown.push_back(decoded(pieces.back()));
+        }
+        if (std::string(suffix) == ".gif")
+            ASSERT_EQ(whole_gif_frames(pieces[1]), 1);
+        const std::string joined = std::string(suffix) == ".gif" ? join_gif_pieces(pieces) : join_webp_pieces(pieces);
+        const VImage out = decoded(joined);
+        ASSERT_EQ(out.get_int(VIPS_META_N_PAGES), 6);
+        EXPECT_EQ(out.get_array_int("delay"), whole.delays);
+        EXPECT_EQ(out.get_int("loop"), 5);
+        const VImage expected = VImage::arrayjoin(shown, VImage::option()->set("across", 1));
+        EXPECT_EQ(psnr(out, expected), 99);
+    }
+}
+
+TEST(AnimationJoin, APieceThatStartsTransparentOrIsCutIsRefused)
+{
+    const Animation opaque = moving_square(4);
+    const Animation holes = moving_square(4, [](int) { return true; });
+    const Animation hole_second = moving_square(4, [](int i) { return i == 1; });
+    for (const char* suffix : {".gif", ".webp"}) {
+        SCOPED_TRACE(suffix);
+        const bool gif = std::string(suffix) == ".gif";
+        const auto join = [&](const std::vector<std::string>& pieces) {
+            return gif ? join_gif_pieces(pieces) : join_webp_pieces(pieces);
+        };
+        const std::string first = encoded(opaque.strip(), suffix);
+        EXPECT_THROW(join({first, encoded(holes.strip(), suffix)}), PiecesDoNotJoin);
+        // An opaque frame before a transparent one is cleared after it
+        // shows, which a decoder may do with the background colour.
+        if (gif)
+            EXPECT_THROW(join({first, encoded(hole_second.strip(), suffix)}), PiecesDoNotJoin);
+        const std::string second = encoded(opaque.strip(), suffix);
+        for (size_t cut : {size_t{5}, second.size() / 2, second.size() - 2}) {
+            try {
+                join({first, second.substr(0, cut)});
+                ADD_FAILURE() << "a piece cut at " << cut << " was joined";
+            } catch (const PiecesDoNotJoin&) {
+                ADD_FAILURE() << "a piece cut at " << cut << " was taken for a sound one";
+            } catch (const ImageError&) {
+            }
+        }
+    }
+}
+
+TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
+{
+    // Piece 0 waits until another piece runs on another thread: with one
+    // thread doing every piece, the wait would run out.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::thread::id> threads;
+    bool other_started = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto results = run_side_by_side(8, 2, [&](int piece, const std::atomic<bool>&) -> std::optional<std::string> {
+        std::unique_lock lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        if (std::this_thread::get_id() != caller)
+            other_started = true;
+        changed.notify_all();
+        if (piece == 0)
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return other_started; }));
+        return std::to_string(piece);
+    });
+    ASSERT_TRUE(results);
+    EXPECT_EQ(*results, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(threads.size(), 2u);
+
+    EXPECT_FALSE(run_side_by_side(4, 2, [](int piece, const std::atomic<bool>&) -> std::optional<std::string> {
+        if (piece == 2)
+            return std::nullopt;
+        return "piece";
+    }));
+    EXPECT_THROW(run_side_by_side(4, 2, [](int piece, const std::atomic<bool>& given_up) -> std::optional<std::string> {
+                     if (piece == 3)
+                         throw ImageError("damaged");
+                     if (given_up)
+                         throw PieceStopped();
+                     return "piece";
+                 }),
+                 ImageError);
+}
+
+}  // namespace
+}  // namespace tobelin
