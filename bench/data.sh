@@ -40,21 +40,31 @@ if [[ ! -d $data/enlarge ]]; then
   convert $data/photos/Elephants_3840x2160.jpg -resize '3840x2400!' -quality 92 $data/enlarge.part/e3840.jpg
   mv $data/enlarge.part $data/enlarge
 fi
-if [[ ! -d $data/anim ]]; then
-  # An animated GIF of 54 frames, 800x500, from the photographs: each photo
-  # panned over six frames.
-  mkdir -p $data/anim.part/frames
-  n=0
+# 54 frames of 800x500 from the photographs, each photo panned over six.
+pan_frames() {
+  mkdir -p "$1"
+  local n=0
   for f in $data/photos/*.jpg; do
     for dx in 0 40 80 120 160 200; do
       n=$((n + 1))
       convert "$f" -resize 1000x625^ -gravity center -extent 1000x625 -gravity northwest \
-        -crop "800x500+$dx+60" +repage "$data/anim.part/frames/$(printf %03d $n).png"
+        -crop "800x500+$dx+60" +repage "$1/$(printf %03d $n).png"
     done
   done
+}
+if [[ ! -d $data/anim ]]; then
+  # An animated GIF of the panned frames, its layers optimised.
+  pan_frames $data/anim.part/frames
   convert -delay 8 -loop 0 $data/anim.part/frames/*.png -layers optimize $data/anim.part/pan.gif
   rm -r $data/anim.part/frames
   mv $data/anim.part $data/anim
+fi
+if [[ ! -d $data/animw ]]; then
+  # The same frames as an animated WebP, at quality 90.
+  pan_frames $data/animw.part/frames
+  img2webp -loop 0 -lossy -q 90 -d 80 $data/animw.part/frames/*.png -o $data/animw.part/pan.webp >/dev/null
+  rm -r $data/animw.part/frames
+  mv $data/animw.part $data/animw
 fi
 if [[ ! -d $data/many ]]; then
   # 10,000 files: 4,000 small photos, 1,000 of them cut in half, 5,000 texts.

@@ -10,10 +10,11 @@ namespace tobelin {
 
 ImageWorkers::ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int workers, int ahead,
                            size_t waiting_bytes_limit, std::function<void(size_t)> on_rewritten,
-                           std::function<void(size_t, int)> on_started)
+                           std::function<void(size_t, int)> on_started, std::function<void()> on_helped)
     : jobs_(std::move(jobs)), workers_(workers), ahead_(static_cast<size_t>(ahead)),
       waiting_bytes_limit_(waiting_bytes_limit), on_rewritten_(std::move(on_rewritten)),
-      on_started_(std::move(on_started)), results_(jobs_.size()), claimed_(jobs_.size(), false),
+      on_started_(std::move(on_started)), on_helped_(std::move(on_helped)), results_(jobs_.size()),
+      claimed_(jobs_.size(), false),
       deferred_(jobs_.size(), false)
 {
     for (const std::optional<ImageJob>& job : jobs_) {
@@ -57,9 +58,23 @@ void ImageWorkers::work()
         bool ahead;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || pick(); });
+            changed_.wait(lock, [this] { return stopping_ || pick() || open_offer(); });
             if (stopping_)
                 break;
+            if (!pick()) {
+                // No image to start: take pieces of one in hand.
+                const std::shared_ptr<Offer> offer = open_offer();
+                ++offer->inside;
+                lock.unlock();
+                offer->work();
+                if (on_helped_)
+                    on_helped_();
+                lock.lock();
+                --offer->inside;
+                offer->done = true;
+                changed_.notify_all();
+                continue;
+            }
             index = *pick();
             claimed_[index] = true;
             --unclaimed_;
@@ -69,6 +84,7 @@ void ImageWorkers::work()
             ahead = index > consumed_;
         }
         uint64_t promised = 0;
+        settings.offer_work = [this](std::function<void()> work) { return offer_work(std::move(work)); };
         if (ahead)
             settings.claim_output_room = [this, index, &promised](uint64_t bytes) {
                 return claim_output_room(index, bytes, promised);
@@ -99,6 +115,32 @@ void ImageWorkers::work()
         changed_.notify_all();
     }
     end_image_thread();
+}
+
+std::shared_ptr<void> ImageWorkers::offer_work(std::function<void()> work)
+{
+    auto offer = std::make_shared<Offer>();
+    offer->work = std::move(work);
+    {
+        std::lock_guard lock(mutex_);
+        offers_.push_back(offer);
+    }
+    changed_.notify_all();
+    // Withdrawn when the handle goes, once no worker is inside it.
+    return std::shared_ptr<void>(nullptr, [this, offer](void*) {
+        std::unique_lock lock(mutex_);
+        offer->done = true;
+        changed_.wait(lock, [&] { return offer->inside == 0; });
+        std::erase(offers_, offer);
+    });
+}
+
+std::shared_ptr<ImageWorkers::Offer> ImageWorkers::open_offer() const
+{
+    for (const std::shared_ptr<Offer>& offer : offers_)
+        if (!offer->done)
+            return offer;
+    return nullptr;
 }
 
 bool ImageWorkers::claim_output_room(size_t index, uint64_t bytes, uint64_t& promised)

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,13 +38,16 @@ public:
     // results waiting in memory. Within that window the largest file goes
     // first, so that a big photo near the end of the list does not finish
     // alone on one core. When fewer images are left than workers, a job
-    // that starts gets the idle workers' share of threads. `on_started`
-    // and `on_rewritten` let tests follow the workers; `on_started` runs on
-    // the worker, before the job's rewrite.
+    // that starts gets the idle workers' share of threads, and a worker
+    // with no image to start takes pieces of an animation in hand.
+    // `on_started`, `on_rewritten` and `on_helped` let tests follow the
+    // workers; `on_started` runs on the worker, before the job's rewrite,
+    // and `on_helped` on a worker back from an animation's pieces.
     ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int workers, int ahead,
                  size_t waiting_bytes_limit = kWaitingBytesLimit,
                  std::function<void(size_t index)> on_rewritten = {},
-                 std::function<void(size_t index, int threads)> on_started = {});
+                 std::function<void(size_t index, int threads)> on_started = {},
+                 std::function<void()> on_helped = {});
     ~ImageWorkers();
     ImageWorkers(const ImageWorkers&) = delete;
     ImageWorkers& operator=(const ImageWorkers&) = delete;
@@ -65,12 +69,24 @@ private:
     // Hands over the result of `index`, if any, and forgets it.
     std::optional<Rewritten> release(size_t index);
 
+    // Work that a job in hand hands out in pieces (RewriteSettings::
+    // offer_work), for a worker with no image to start. Once a worker
+    // comes back from it, it has no piece left to hand out.
+    struct Offer {
+        std::function<void()> work;
+        int inside = 0;  // workers taking pieces
+        bool done = false;
+    };
+    std::shared_ptr<void> offer_work(std::function<void()> work);
+    std::shared_ptr<Offer> open_offer() const;
+
     const std::vector<std::optional<ImageJob>> jobs_;
     const int workers_;
     size_t ahead_;
     size_t waiting_bytes_limit_;
     std::function<void(size_t index)> on_rewritten_;
     std::function<void(size_t index, int threads)> on_started_;
+    std::function<void()> on_helped_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -83,6 +99,7 @@ private:
     int in_hand_ = 0;                     // images being rewritten now
     size_t waiting_bytes_ = 0;            // encoded bytes held in results_
     uint64_t promised_ = 0;               // claimed by jobs ahead of their turn
+    std::vector<std::shared_ptr<Offer>> offers_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -23,8 +23,9 @@ if [[ "${1:-}" != "--run" ]]; then
     desktop-file-utils appstream imagemagick libvips-tools)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  # butteraugli, exiftool and optipng for bench/bytes_and_look.sh.
-  packages+=(libvips-tools imagemagick time bc python3 butteraugli libimage-exiftool-perl optipng)
+  # butteraugli, exiftool and optipng for bench/bytes_and_look.sh; img2webp
+  # (webp) for the animated WebP of bench/data.sh.
+  packages+=(libvips-tools imagemagick time bc python3 butteraugli libimage-exiftool-perl optipng webp)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev fakeroot desktop-file-utils appstream)

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "processing/image_library.h"
+#include "processing/image_workers.h"
 #include "processing/images/animation_join.h"
 #include "processing/images/side_by_side.h"
 #include "tests/test_support.h"
@@ -216,6 +218,43 @@ TEST(AnimationPieces, AFrameThatCannotBeDecodedInALaterPieceFailsTheRewrite)
     EXPECT_TRUE(out.failure.starts_with("GIF: ")) << out.failure;
 }
 
+TEST(AnimationPieces, AWorkerWithNoImageLeftTakesPiecesOfTheAnimationInHand)
+{
+    TempDir dir;
+    const Animation source = moving_square(24);
+    test::write_file(dir / "anim.gif", encoded(source.strip(), ".gif"));
+    test::write_file(dir / "small.jpg", test::encode_picture(test::make_picture(64, 48), ".jpg"));
+    std::vector<std::optional<ImageJob>> jobs = {ImageJob{dir / "anim.gif", {ImageFormat::gif, std::nullopt, 90}},
+                                                 ImageJob{dir / "small.jpg", {ImageFormat::jpeg, std::nullopt, 90}}};
+    // The animation (the larger file, so the first taken) starts with one
+    // thread, as another image is left, and goes on once that image is
+    // done: the other worker then has no image to start.
+    std::promise<void> small_done;
+    std::shared_future<void> small = small_done.get_future().share();
+    std::atomic<int> helped = 0;
+    Rewritten animation;
+    {
+        ImageWorkers workers(
+            jobs, 2, 8, kWaitingBytesLimit,
+            [&](size_t index) {
+                if (index == 1)
+                    small_done.set_value();
+            },
+            [&](size_t index, int threads) {
+                if (index == 0) {
+                    EXPECT_EQ(threads, 1);
+                    small.wait();
+                }
+            },
+            [&] { ++helped; });
+        animation = workers.take(0);
+        EXPECT_TRUE(workers.take(1).bytes);
+    }
+    ASSERT_TRUE(animation.bytes) << animation.failure;
+    EXPECT_GE(helped, 1);
+    expect_frames_of(source, decoded(animation.bytes->joined()), "GIF");
+}
+
 // Pieces joined are the frames that each piece shows alone, to the pixel:
 // the second piece's frames, stored against its own first, and its
 // colours, from its own global table.
@@ -296,6 +335,31 @@ TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
     });
     ASSERT_TRUE(results);
     EXPECT_EQ(*results, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(threads.size(), 2u);
+
+    // One thread of its own, and one that takes up the work offered.
+    threads.clear();
+    other_started = false;
+    std::thread taker;
+    const auto offered = run_side_by_side(
+        8, 1,
+        [&](int piece, const std::atomic<bool>&) -> std::optional<std::string> {
+            std::unique_lock lock(mutex);
+            threads.insert(std::this_thread::get_id());
+            if (std::this_thread::get_id() != caller)
+                other_started = true;
+            changed.notify_all();
+            if (piece == 0)
+                EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return other_started; }));
+            return std::to_string(piece);
+        },
+        [&](std::function<void()> work) {
+            taker = std::thread(work);
+            return std::shared_ptr<void>(nullptr, [&](void*) { taker.join(); });
+        },
+        2);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->size(), 8u);
     EXPECT_EQ(threads.size(), 2u);
 
     EXPECT_FALSE(run_side_by_side(4, 2, [](int piece, const std::atomic<bool>&) -> std::optional<std::string> {

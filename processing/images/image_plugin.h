@@ -62,6 +62,11 @@ struct RewriteSettings {
     // output; when it answers no, the job is deferred (JobDeferred) before
     // anything is decoded.
     std::function<bool(uint64_t output_bytes)> claim_output_room = {};
+    // For a job whose work comes in pieces (an animation's frames): offers
+    // `work`, which takes pieces until none are left, to the run's threads
+    // that have nothing else to do. The offer stands until the returned
+    // handle goes, which waits for the threads still inside `work`.
+    std::function<std::shared_ptr<void>(std::function<void()> work)> offer_work = {};
 };
 
 // A job ahead of its turn whose output would not fit beside what waits.

@@ -347,6 +347,14 @@ int animation_pieces(ImageFormat source_format, int frames, int threads, uint64_
     return std::max(1, std::min(threads * kPiecesPerThread, frames / kPieceFrames));
 }
 
+// Threads that may work on one animation's pieces at once: those it was
+// given, or, when it was given one, one more from the run, which offers
+// its idle threads the pieces of the animation it is still on.
+int animation_threads(const RewriteSettings& settings)
+{
+    return settings.offer_work ? std::max(settings.threads, 2) : settings.threads;
+}
+
 struct Animation {
     const ImageFile& file;
     int frames;
@@ -419,7 +427,8 @@ std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,
             if (bytes.pieces.empty())
                 return std::nullopt;
             return bytes.joined();
-        });
+        },
+        settings.offer_work, animation_threads(settings));
     if (!encoded)
         return std::nullopt;
     try {
@@ -443,12 +452,12 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     check_image_size(width, image.height());  // the frames together
     const int out_width = settings.target_width.value_or(width);
     const int out_frame_height = output_height(width, frame_height, frames, settings);
-    const int pieces = animation_pieces(file.format(), frames, settings.threads,
+    const int pieces = animation_pieces(file.format(), frames, animation_threads(settings),
                                         static_cast<uint64_t>(out_width) *
                                             static_cast<uint64_t>(out_frame_height) * frames);
     JobShare share(budget,
                    job_shape(file, image, out_width, out_frame_height * frames, out_format,
-                             std::min(pieces, settings.threads), frames),
+                             std::min(pieces, animation_threads(settings)), frames),
                    settings);
     const Animation animation{file, frames, width, frame_height, out_width, out_frame_height,
                               image.get_typeof("delay") != 0
