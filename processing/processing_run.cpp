@@ -140,6 +140,9 @@ void run_processing(std::vector<std::string> file_paths, RunView& view, const Ru
         view.set_progress_maximum(total_files);
         view.set_progress_value(0);
         const int processed_count = write_entries(file_paths, options, view, hooks);
+        // Once for the whole run, not for each file: the outputs' data and
+        // names reach the disk before the run says it is done.
+        flush_folder(options.new_folder_path);
 
         view.set_status("完了！");
         view.set_progress_value(total_files);

@@ -20,7 +20,7 @@ if [[ "${1:-}" != "--run" ]]; then
   # ImageMagick and libvips's command line tools make test pictures
   # (BMP variants, tiny JPEGs); the program never links either.
   packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils libx11-dev
-    desktop-file-utils appstream imagemagick libvips-tools)
+    desktop-file-utils appstream imagemagick libvips-tools strace)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   # butteraugli, exiftool and optipng for bench/bytes_and_look.sh; img2webp

@@ -52,8 +52,11 @@ private:
 // As SourceFile, for a regular file only.
 std::unique_ptr<SourceFile> open_regular_file(const std::string& path);
 
-// An output file, created or replaced. Until it is committed, a failure
-// leaves nothing under its name: the destructor removes what was opened.
+// An output file, created or replaced. It is written where no one takes it
+// for an output (a file without a name, or a hidden name in the same
+// folder) and takes its name, in one step, only when it is committed:
+// whatever happens before, even to the process, leaves nothing under its
+// name but the file that was there. The destructor removes what was opened.
 class OutputFile {
 public:
     // `private_until_committed`: only the owner may read it until commit
@@ -69,7 +72,8 @@ public:
     // The source's times (and, where the system has them, creation time)
     // and its permissions (on Windows, the read-only attribute).
     void take_times_and_permissions_of(const SourceFile& source);
-    // Closes the file, reporting what closing reveals (a full disk), and keeps it.
+    // Closes the file, reporting what closing reveals (a full disk), and
+    // gives it its name, replacing a file of that name in one step.
     void commit();
 
     struct Native;
@@ -92,6 +96,10 @@ bool is_regular_file_at(const std::string& path);
 
 // The size of the file at `path`, 0 when it cannot be examined.
 uint64_t file_size_at(const std::string& path);
+
+// Writes out to the disk what the folder's files and names still hold in
+// memory, once a run has written them all. Throws FileError.
+void flush_folder(const std::string& path);
 
 // Creates the folder and every missing folder above it; a folder that is
 // there already is accepted. Throws FileError.

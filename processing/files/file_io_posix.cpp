@@ -1,7 +1,10 @@
 // Files on POSIX systems: descriptors, nanosecond times, permission bits.
 #include "processing/files/file_io.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -132,30 +135,76 @@ int64_t SourceFile::seek(int64_t offset, int whence)
 
 struct OutputFile::Native {
     Descriptor fd;
+    // The hidden name the file is written under; empty for a file that has
+    // no name until it is committed.
+    std::string temporary;
 };
+
+namespace {
+
+// The folder that holds `path`.
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A hidden name of its own in the folder of `path`, short whatever the
+// output's name: ".tobelin-" and 16 hex digits.
+std::string hidden_name_beside(const std::string& path)
+{
+    static std::atomic<uint64_t> counter{0};
+    const uint64_t mix = (static_cast<uint64_t>(::getpid()) << 40) ^
+                         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (++counter * 0x9E3779B97F4A7C15u);
+    char name[32];
+    std::snprintf(name, sizeof name, ".tobelin-%016llx", static_cast<unsigned long long>(mix));
+    const std::string folder = folder_of(path);
+    return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+// A file without a name is given one through /proc, so both must be there.
+bool unnamed_files_can_be_linked()
+{
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    return linkable;
+}
+
+// Creates a file under a hidden name of its own beside `path`; returns
+// its descriptor and fills `name`, or returns -1 with errno set.
+int create_hidden_file(const std::string& path, mode_t mode, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = hidden_name_beside(path);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
 
 OutputFile::OutputFile(const std::string& path, bool private_until_committed)
     : path_(path), native_(std::make_unique<Native>())
 {
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    // Written where no one takes it for an output, and given its name only
+    // once it is whole: a file with no name at all where the file system
+    // has them, otherwise a hidden name in the same folder.
     const mode_t mode = private_until_committed ? S_IRUSR | S_IWUSR : 0666;
-    native_->fd = Descriptor(::open(path.c_str(), flags, mode));
-    if (native_->fd.get() < 0 && errno == EACCES) {
-        // An earlier output of the same name may be read-only, copied from a
-        // read-only source: it is replaced like any other.
-        struct stat info;
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0)
-            native_->fd = Descriptor(::open(path.c_str(), flags, mode));
-    }
+    if (unnamed_files_can_be_linked())
+        native_->fd = Descriptor(::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (native_->fd.get() < 0)
+        native_->fd = Descriptor(create_hidden_file(path, mode, native_->temporary));
     if (native_->fd.get() < 0)
         throw_file_error("Cannot create", path, errno);
 }
 
 OutputFile::~OutputFile()
 {
-    if (!committed_)
-        ::unlink(path_.c_str());
+    // A file without a name goes with its descriptor.
+    if (!committed_ && !native_->temporary.empty())
+        ::unlink(native_->temporary.c_str());
 }
 
 void OutputFile::write(const char* data, size_t size)
@@ -206,8 +255,45 @@ void OutputFile::take_times_and_permissions_of(const SourceFile& source)
 
 void OutputFile::commit()
 {
+    if (!native_->temporary.empty()) {
+        if (int error = native_->fd.close())
+            throw_file_error("Cannot write", path_, error);
+        // One step, also over a file of that name: the old one or the new.
+        if (::rename(native_->temporary.c_str(), path_.c_str()) != 0)
+            throw_file_error("Cannot create", path_, errno);
+        committed_ = true;
+        return;
+    }
+    // Closed first, for what closing reveals; a handle without access keeps
+    // the file, still without a name, until it has one.
+    const Descriptor handle(::open(("/proc/self/fd/" + std::to_string(native_->fd.get())).c_str(),
+                                   O_PATH | O_CLOEXEC));
+    if (handle.get() < 0)
+        throw_file_error("Cannot keep", path_, errno);
     if (int error = native_->fd.close())
         throw_file_error("Cannot write", path_, error);
+    const std::string file = "/proc/self/fd/" + std::to_string(handle.get());
+    if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        committed_ = true;
+        return;
+    }
+    if (errno != EEXIST)
+        throw_file_error("Cannot create", path_, errno);
+    // A file of that name is there: the new one takes a hidden name, then
+    // replaces it in one step.
+    std::string temporary;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        temporary = hidden_name_beside(path_);
+        error = ::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+    if (error)
+        throw_file_error("Cannot create", path_, error);
+    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        throw_file_error("Cannot create", path_, error);
+    }
     committed_ = true;
 }
 
@@ -251,6 +337,17 @@ void create_folders(const std::string& path)
     std::filesystem::create_directories(folder);
     if (!std::filesystem::is_directory(folder))
         throw_file_error("Cannot create the output folder", path, ENOTDIR);
+}
+
+void flush_folder(const std::string& path)
+{
+    // syncfs writes out everything of the folder's file system that waits:
+    // the outputs' data and their names, in one call.
+    const Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        throw_file_error("Cannot open the folder", path, errno);
+    if (::syncfs(folder.get()) != 0)
+        throw_file_error("Cannot flush the folder", path, errno);
 }
 
 bool write_standard_output(std::string_view text)

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <io.h>
@@ -153,29 +155,49 @@ int64_t SourceFile::seek(int64_t offset, int whence)
 
 struct OutputFile::Native {
     Handle handle;
+    std::string temporary;  // the hidden name it is written under
 };
+
+namespace {
+
+// A hidden name of its own in the folder of `path`, short whatever the
+// output's name: ".tobelin-", 16 hex digits and ".tmp".
+std::string hidden_name_beside(const std::string& path)
+{
+    static std::atomic<uint64_t> counter{0};
+    const uint64_t mix = (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^
+                         static_cast<uint64_t>(GetTickCount64()) ^ (++counter * 0x9E3779B97F4A7C15u);
+    char name[40];
+    std::snprintf(name, sizeof name, ".tobelin-%016llx.tmp", static_cast<unsigned long long>(mix));
+    const size_t slash = path.find_last_of("\\/");
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+// The basic information of an open file, to change a part of it.
+FILE_BASIC_INFO basic_info_of(HANDLE handle)
+{
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        basic = FILE_BASIC_INFO{};  // times of 0 leave the file's as they are
+    return basic;
+}
+
+}  // namespace
 
 OutputFile::OutputFile(const std::string& path, bool /*private_until_committed*/)
     : path_(path), native_(std::make_unique<Native>())
 {
-    // Windows gives new files the folder's permissions; only the read-only
-    // attribute, set at commit, stands for the source's.
-    const std::wstring wide = windows_path(path);
-    auto create = [&] {
-        return Handle(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    };
-    native_->handle = create();
-    if (!native_->handle.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
-        // An earlier output of the same name may be read-only, copied from a
-        // read-only source: it is replaced like any other.
-        const DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-            !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
-            native_->handle = create();
-        else
-            SetLastError(ERROR_ACCESS_DENIED);
+    // Written under a hidden name in the same folder, where no one takes it
+    // for an output, and moved to its name once it is whole. Windows gives
+    // new files the folder's permissions; only the read-only attribute,
+    // set before the move, stands for the source's.
+    for (int attempt = 0; attempt < 100 && !native_->handle.valid(); ++attempt) {
+        native_->temporary = hidden_name_beside(path);
+        native_->handle = Handle(CreateFileW(windows_path(native_->temporary).c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                                             nullptr));
+        if (!native_->handle.valid() && GetLastError() != ERROR_FILE_EXISTS)
+            break;
     }
     if (!native_->handle.valid())
         throw_file_error("Cannot create", path, GetLastError());
@@ -185,7 +207,7 @@ OutputFile::~OutputFile()
 {
     if (!committed_) {
         native_->handle.close();
-        DeleteFileW(windows_path(path_).c_str());
+        DeleteFileW(windows_path(native_->temporary).c_str());
     }
 }
 
@@ -230,9 +252,48 @@ void OutputFile::take_times_and_permissions_of(const SourceFile& source)
 
 void OutputFile::commit()
 {
+    // Shown from here on: the hidden attribute goes, the read-only one stays.
+    FILE_BASIC_INFO basic = basic_info_of(native_->handle.get());
+    basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(native_->handle.get(), FileBasicInfo, &basic, sizeof basic))
+        throw_file_error("Cannot set the attributes of", path_, GetLastError());
     if (DWORD error = native_->handle.close())
         throw_file_error("Cannot write", path_, error);
+    // One step, also over a file of that name: the old one or the new.
+    const std::wstring from = windows_path(native_->temporary);
+    const std::wstring to = windows_path(path_);
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DWORD error = GetLastError();
+        // An earlier output of the same name may be read-only, copied from a
+        // read-only source: it is replaced like any other.
+        const DWORD attributes = GetFileAttributesW(to.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
+            MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+            error = 0;
+        if (error)
+            throw_file_error("Cannot create", path_, error);
+    }
     committed_ = true;
+}
+
+void flush_folder(const std::string& path)
+{
+    // Windows flushes a folder only where its file system lets a folder's
+    // handle be flushed; NTFS refuses (and keeps its entries in its own
+    // journal), and only an administrator may flush a whole volume.
+    const Handle folder(CreateFileW(windows_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.valid())
+        throw_file_error("Cannot open the folder", path, GetLastError());
+    if (FlushFileBuffers(folder.get()))
+        return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_PARAMETER)
+        throw_file_error("Cannot flush the folder", path, error);
 }
 
 bool is_same_file(const std::string& a, const std::string& b)
