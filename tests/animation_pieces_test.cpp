@@ -69,16 +69,6 @@ Animation moving_square(int count, const std::function<bool(int)>& hole = [](int
     return animation;
 }
 
-std::string encoded(const VImage& image, const char* suffix)
-{
-    void* data = nullptr;
-    size_t size = 0;
-    image.write_to_buffer(suffix, &data, &size);
-    std::string bytes(static_cast<const char*>(data), size);
-    g_free(data);
-    return bytes;
-}
-
 VImage decoded(const std::string& bytes)
 {
     return VImage::new_from_buffer(bytes, "", VImage::option()->set("n", -1)).copy_memory();
@@ -152,7 +142,7 @@ TEST(AnimationPieces, EveryFrameDelayAndTheLoopSurviveAcrossThePiecesStarts)
     // threads cut 24 frames into 8 pieces of 3): the next piece starts
     // opaque again.
     const Animation source = moving_square(24, [](int i) { return i == 11; });
-    test::write_file(dir / "anim.gif", encoded(source.strip(), ".gif"));
+    test::write_file(dir / "anim.gif", test::encode_picture(source.strip(), ".gif"));
     // Frames that store only what changed, but around the transparent ones.
     const int whole_in_source = whole_gif_frames(test::read_file(dir / "anim.gif"));
     ASSERT_LE(whole_in_source, 3);
@@ -173,7 +163,7 @@ TEST(AnimationPieces, AnAnimationWhosePiecesWouldStartTransparentIsEncodedInOne)
 {
     TempDir dir;
     const Animation source = moving_square(24, [](int) { return true; });
-    test::write_file(dir / "holes.gif", encoded(source.strip(), ".gif"));
+    test::write_file(dir / "holes.gif", test::encode_picture(source.strip(), ".gif"));
     for (ImageFormat format : {ImageFormat::gif, ImageFormat::webp}) {
         const Rewritten out = rewrite_in_pieces(dir / "holes.gif", format);
         ASSERT_TRUE(out.bytes) << out.failure;
@@ -189,7 +179,7 @@ TEST(AnimationPieces, OneAndTwoFramesAreLeftWhole)
     TempDir dir;
     for (int count : {1, 2}) {
         Animation source = moving_square(count);
-        test::write_file(dir / "short.gif", encoded(count == 1 ? source.frames[0] : source.strip(), ".gif"));
+        test::write_file(dir / "short.gif", test::encode_picture(count == 1 ? source.frames[0] : source.strip(), ".gif"));
         const Rewritten out = rewrite_in_pieces(dir / "short.gif", ImageFormat::gif);
         ASSERT_TRUE(out.bytes) << out.failure;
         const VImage image = decoded(out.bytes->joined());
@@ -222,7 +212,7 @@ TEST(AnimationPieces, AWorkerWithNoImageLeftTakesPiecesOfTheAnimationInHand)
 {
     TempDir dir;
     const Animation source = moving_square(24);
-    test::write_file(dir / "anim.gif", encoded(source.strip(), ".gif"));
+    test::write_file(dir / "anim.gif", test::encode_picture(source.strip(), ".gif"));
     test::write_file(dir / "small.jpg", test::encode_picture(test::make_picture(64, 48), ".jpg"));
     std::vector<std::optional<ImageJob>> jobs = {ImageJob{dir / "anim.gif", {ImageFormat::gif, std::nullopt, 90}},
                                                  ImageJob{dir / "small.jpg", {ImageFormat::jpeg, std::nullopt, 90}}};
@@ -269,7 +259,7 @@ TEST(AnimationJoin, JoinedPiecesShowEachPiecesOwnFrames)
             Animation piece;
             piece.frames.assign(whole.frames.begin() + first, whole.frames.begin() + first + 3);
             piece.delays.assign(whole.delays.begin() + first, whole.delays.begin() + first + 3);
-            pieces.push_back(encoded(piece.strip(), suffix));
+            pieces.push_back(test::encode_picture(piece.strip(), suffix));
             shown.push_back(decoded(pieces.back()));
         }
         if (std::string(suffix) == ".gif")
@@ -295,13 +285,13 @@ TEST(AnimationJoin, APieceThatStartsTransparentOrIsCutIsRefused)
         const auto join = [&](const std::vector<std::string>& pieces) {
             return gif ? join_gif_pieces(pieces) : join_webp_pieces(pieces);
         };
-        const std::string first = encoded(opaque.strip(), suffix);
-        EXPECT_THROW(join({first, encoded(holes.strip(), suffix)}), PiecesDoNotJoin);
+        const std::string first = test::encode_picture(opaque.strip(), suffix);
+        EXPECT_THROW(join({first, test::encode_picture(holes.strip(), suffix)}), PiecesDoNotJoin);
         // An opaque frame before a transparent one is cleared after it
         // shows, which a decoder may do with the background colour.
         if (gif)
-            EXPECT_THROW(join({first, encoded(hole_second.strip(), suffix)}), PiecesDoNotJoin);
-        const std::string second = encoded(opaque.strip(), suffix);
+            EXPECT_THROW(join({first, test::encode_picture(hole_second.strip(), suffix)}), PiecesDoNotJoin);
+        const std::string second = test::encode_picture(opaque.strip(), suffix);
         for (size_t cut : {size_t{5}, second.size() / 2, second.size() - 2}) {
             try {
                 join({first, second.substr(0, cut)});
@@ -323,7 +313,7 @@ TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
     std::set<std::thread::id> threads;
     bool other_started = false;
     const std::thread::id caller = std::this_thread::get_id();
-    const auto results = run_side_by_side(8, 2, [&](int piece, const std::atomic<bool>&) -> std::optional<std::string> {
+    const RunPiece record = [&](int piece, const std::atomic<bool>&) -> std::optional<std::string> {
         std::unique_lock lock(mutex);
         threads.insert(std::this_thread::get_id());
         if (std::this_thread::get_id() != caller)
@@ -332,7 +322,8 @@ TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
         if (piece == 0)
             EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return other_started; }));
         return std::to_string(piece);
-    });
+    };
+    const auto results = run_side_by_side(8, 2, record);
     ASSERT_TRUE(results);
     EXPECT_EQ(*results, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}));
     EXPECT_EQ(threads.size(), 2u);
@@ -342,17 +333,7 @@ TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
     other_started = false;
     std::thread taker;
     const auto offered = run_side_by_side(
-        8, 1,
-        [&](int piece, const std::atomic<bool>&) -> std::optional<std::string> {
-            std::unique_lock lock(mutex);
-            threads.insert(std::this_thread::get_id());
-            if (std::this_thread::get_id() != caller)
-                other_started = true;
-            changed.notify_all();
-            if (piece == 0)
-                EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return other_started; }));
-            return std::to_string(piece);
-        },
+        8, 1, record,
         [&](std::function<void()> work) {
             taker = std::thread(work);
             return std::shared_ptr<void>(nullptr, [&](void*) { taker.join(); });

@@ -20,35 +20,25 @@ namespace {
 namespace fs = std::filesystem;
 using vips::VImage;
 
-std::string encoded(const VImage& image, const char* suffix)
-{
-    void* data = nullptr;
-    size_t size = 0;
-    image.write_to_buffer(suffix, &data, &size);
-    std::string bytes(static_cast<const char*>(data), size);
-    g_free(data);
-    return bytes;
-}
-
 // Large JPEGs and PNGs (kept at their size, written in pieces of a
 // mebibyte), a GIF animation and files that are copied.
 std::map<std::string, std::string> mixed_list()
 {
     std::map<std::string, std::string> files;
-    files["a-photo.jpg"] = encoded(test::make_picture(3000, 2000), ".jpg");
-    files["b-photo.png"] = encoded(test::make_picture(1500, 1000), ".png[compression=1]");
-    files["c-logo.png"] = encoded(test::make_picture(300, 200, 4), ".png");
+    files["a-photo.jpg"] = test::encode_picture(test::make_picture(3000, 2000), ".jpg");
+    files["b-photo.png"] = test::encode_picture(test::make_picture(1500, 1000), ".png[compression=1]");
+    files["c-logo.png"] = test::encode_picture(test::make_picture(300, 200, 4), ".png");
     std::vector<VImage> frames;
     for (int i = 0; i < 6; ++i)
         frames.push_back(test::make_picture(160, 120).insert(VImage::black(16, 16) + 255, 10 * i, 40));
     VImage strip = VImage::arrayjoin(frames, VImage::option()->set("across", 1));
     strip.set(VIPS_META_PAGE_HEIGHT, 120);
-    files["d-anim.gif"] = encoded(strip, ".gif");
+    files["d-anim.gif"] = test::encode_picture(strip, ".gif");
     files["e-notes.txt"] = std::string(3 << 20, 'n');
     files["f-small.txt"] = "small";
-    files["g-photo.jpg"] = encoded(test::make_picture(2000, 1500), ".jpg");
+    files["g-photo.jpg"] = test::encode_picture(test::make_picture(2000, 1500), ".jpg");
     files["h-data.bin"] = std::string(1 << 20, 'b');
-    files["i-small.jpg"] = encoded(test::make_picture(200, 150), ".jpg");
+    files["i-small.jpg"] = test::encode_picture(test::make_picture(200, 150), ".jpg");
     files["j-notes.txt"] = "notes";
     return files;
 }
