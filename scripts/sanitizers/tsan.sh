@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the processing tests with ThreadSanitizer into build-tsan/ and runs
 # the tests in which worker threads overlap the run, and those of the
-# animations, whose frames are scaled on a thread of their own. Any report
+# animations, whose frames are scaled on a thread of their own and whose
+# pieces are encoded side by side, an idle worker taking some. Any report
 # fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,4 +16,5 @@ cd build-tsan
 # has only plain malloc; this keeps it so whatever GLib is loaded.)
 G_SLICE=always-malloc \
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/../tests/tsan.supp" \
-  ./tests/processing_tests --gtest_filter='Overlap.*:Run.*:FrameStream.*:Animation.*' "$@"
+  ./tests/processing_tests \
+    --gtest_filter='Overlap.*:Run.*:FrameStream.*:Animation.*:SideBySide.*:AnimationPieces.AWorker*:AnimationPieces.AFrame*' "$@"
