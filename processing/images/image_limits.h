@@ -26,4 +26,11 @@ inline constexpr uint64_t kOptimisedJpegPixels = 16'777'216;
 // encoded twice, with and without row filters, to keep the lighter.
 inline constexpr uint64_t kTriedPngBytes = uint64_t{16} << 20;
 
+// Whether a PNG of `bands` bands (grey or colour, with alpha when even
+// or four) and `pixel_bytes` bytes of pixels is encoded both ways.
+inline bool png_tried_both_ways(int bands, uint64_t pixel_bytes)
+{
+    return (bands == 2 || bands == 4) && pixel_bytes <= kTriedPngBytes;
+}
+
 }  // namespace tobelin

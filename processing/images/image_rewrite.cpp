@@ -121,7 +121,7 @@ EncodedBytes encode_png(VImage image)
 {
     const uint64_t bytes = static_cast<uint64_t>(image.width()) * static_cast<uint64_t>(image.height()) *
                            static_cast<uint64_t>(image.bands()) * vips_format_sizeof(image.format());
-    if (!image.has_alpha() || bytes > kTriedPngBytes)
+    if (!png_tried_both_ways(image.bands(), bytes))
         return save_png(image, VIPS_FOREIGN_PNG_FILTER_ALL);
     image = image.copy_memory();
     EncodedBytes adaptive = save_png(image, VIPS_FOREIGN_PNG_FILTER_ALL);

@@ -90,7 +90,7 @@ uint64_t estimated_job_bytes(const ImageShape& s)
         bytes += out_pixels * 6;
     // A small PNG with alpha is held whole and encoded twice.
     const uint64_t out_raw = out_pixels * bands * static_cast<uint64_t>(s.sample_bytes);
-    if (s.out_format == ImageFormat::png && (s.bands == 2 || s.bands == 4) && out_raw <= kTriedPngBytes)
+    if (s.out_format == ImageFormat::png && png_tried_both_ways(s.bands, out_raw))
         bytes += out_raw + estimated_output_bytes(s);
     return bytes + estimated_output_bytes(s);
 }
