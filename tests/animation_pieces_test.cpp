@@ -168,8 +168,9 @@ TEST(AnimationPieces, AnAnimationWhosePiecesWouldStartTransparentIsEncodedInOne)
         const Rewritten out = rewrite_in_pieces(dir / "holes.gif", format);
         ASSERT_TRUE(out.bytes) << out.failure;
         const std::string bytes = out.bytes->joined();
-        if (format == ImageFormat::gif)
+        if (format == ImageFormat::gif) {
             EXPECT_EQ(whole_gif_frames(bytes), 1);
+        }
         expect_frames_of(source, decoded(bytes), format == ImageFormat::gif ? "GIF" : "WebP");
     }
 }
@@ -262,8 +263,9 @@ TEST(AnimationJoin, JoinedPiecesShowEachPiecesOwnFrames)
             pieces.push_back(test::encode_picture(piece.strip(), suffix));
             shown.push_back(decoded(pieces.back()));
         }
-        if (std::string(suffix) == ".gif")
+        if (std::string(suffix) == ".gif") {
             ASSERT_EQ(whole_gif_frames(pieces[1]), 1);
+        }
         const std::string joined = std::string(suffix) == ".gif" ? join_gif_pieces(pieces) : join_webp_pieces(pieces);
         const VImage out = decoded(joined);
         ASSERT_EQ(out.get_int(VIPS_META_N_PAGES), 6);
@@ -289,8 +291,9 @@ TEST(AnimationJoin, APieceThatStartsTransparentOrIsCutIsRefused)
         EXPECT_THROW(join({first, test::encode_picture(holes.strip(), suffix)}), PiecesDoNotJoin);
         // An opaque frame before a transparent one is cleared after it
         // shows, which a decoder may do with the background colour.
-        if (gif)
+        if (gif) {
             EXPECT_THROW(join({first, test::encode_picture(hole_second.strip(), suffix)}), PiecesDoNotJoin);
+        }
         const std::string second = test::encode_picture(opaque.strip(), suffix);
         for (size_t cut : {size_t{5}, second.size() / 2, second.size() - 2}) {
             try {
@@ -319,8 +322,9 @@ TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
         if (std::this_thread::get_id() != caller)
             other_started = true;
         changed.notify_all();
-        if (piece == 0)
+        if (piece == 0) {
             EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return other_started; }));
+        }
         return std::to_string(piece);
     };
     const auto results = run_side_by_side(8, 2, record);

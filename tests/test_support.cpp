@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "processing/entry_plan.h"
 #include "processing/images/bmp_codec.h"
 #include "processing/images/image_loading.h"
 
@@ -124,6 +125,12 @@ std::string handmade_gif(int width, int height, int loop, const std::vector<GifF
         gif += lzw_of(f.colour, f.width * f.height);
     }
     return gif + "\x3B";
+}
+
+void write_like_a_run(const std::string& src, const std::string& folder, const std::string& name,
+                      std::optional<int> width, int quality, bool webp)
+{
+    process_entry(plan_entry(src, {width, quality, webp}), destination_path(folder, name));
 }
 
 std::string test_name_of(std::string file_name)

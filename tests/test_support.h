@@ -53,6 +53,11 @@ struct GifFrame {
 };
 std::string handmade_gif(int width, int height, int loop, const std::vector<GifFrame>& frames);
 
+// Writes `src` into `folder` as `name` the way a run does: planned from
+// the run's options, rewritten or copied, written.
+void write_like_a_run(const std::string& src, const std::string& folder, const std::string& name,
+                      std::optional<int> width, int quality = 80, bool webp = false);
+
 // A file name as a test's name: every character but letters and digits
 // becomes "_".
 std::string test_name_of(std::string file_name);

@@ -16,13 +16,6 @@ namespace {
 using test::TempDir;
 using vips::VImage;
 
-// Writes `src` into `folder` as `name` the way a run does, at width 200,
-// quality 80.
-void plan_and_write(const std::string& src, const std::string& folder, const std::string& name, bool webp)
-{
-    process_entry(plan_entry(src, {200, 80, webp}), destination_path(folder, name));
-}
-
 // IPTC datasets: 0x1C, record, dataset, a 16-bit length, the value.
 std::string dataset(int record, int number, const std::string& value)
 {
@@ -218,7 +211,7 @@ TEST(WebMetadata, OutputsKeepTheCreditsAndCaptureTagsAndDropTheCamerasBaggage)
                             Output{"out.png", ".png", false, false}}) {
         const std::string src = dir / (std::string("photo") + (o.webp ? ".jpg" : o.ext));
         test::write_file(src, photo);
-        plan_and_write(src, dir.path().string(), o.name, o.webp);
+        test::write_like_a_run(src, dir.path().string(), o.name, 200, 80, o.webp);
         const VImage out = test::load_picture(dir / o.name);
         for (const char* field : kept)
             EXPECT_EQ(field_text(out, field), field_text(source, field)) << o.name;

@@ -12,13 +12,6 @@ namespace {
 using test::TempDir;
 using vips::VImage;
 
-// Writes `src` into `folder` as `name` the way a run does.
-void write_output(const std::string& src, const std::string& folder, const std::string& name,
-                  std::optional<int> width)
-{
-    process_entry(plan_entry(src, {width, 80, false}), destination_path(folder, name));
-}
-
 double largest_difference(const VImage& a, const VImage& b)
 {
     return (a.cast(VIPS_FORMAT_INT) - b.cast(VIPS_FORMAT_INT)).abs().max();
@@ -58,7 +51,7 @@ TEST(LosslessOutput, AKeptSizePngOrTiffHasTheSourcesPixelsInFewerBytes)
             // uncompressed TIFF.
             const std::string source = test::encode_picture(c.picture, ext);
             test::write_file(dir / ("in" + label), source);
-            write_output(dir / ("in" + label), dir.path().string(), "out" + label, std::nullopt);
+            test::write_like_a_run(dir / ("in" + label), dir.path().string(), "out" + label, std::nullopt);
             const VImage out = test::load_picture(dir / ("out" + label));
             EXPECT_EQ(out.bands(), c.picture.bands()) << label;
             EXPECT_EQ(out.format(), c.picture.format()) << label;
@@ -81,7 +74,7 @@ TEST(LosslessOutput, APalettePngKeepsItsColoursExactly)
     g_free(data);
     const VImage source = test::load_picture(dir / "in.png");
     ASSERT_EQ(source.get_int(VIPS_META_PALETTE), 1) << "the fixture must be a palette PNG";
-    write_output(dir / "in.png", dir.path().string(), "out.png", std::nullopt);
+    test::write_like_a_run(dir / "in.png", dir.path().string(), "out.png", std::nullopt);
     EXPECT_EQ(largest_difference(test::load_picture(dir / "out.png"), source), 0);
 }
 
@@ -107,7 +100,7 @@ TEST(ScaledAlpha, NearlyTransparentPixelsHoldNoNoiseAndNoFringe)
     TempDir dir;
     const VImage source = mostly_transparent(900, 600);
     test::write_file(dir / "glow.png", test::encode_picture(source, ".png"));
-    write_output(dir / "glow.png", dir.path().string(), "out.png", 300);
+    test::write_like_a_run(dir / "glow.png", dir.path().string(), "out.png", 300);
     const VImage out = test::load_picture(dir / "out.png");
     ASSERT_EQ(out.width(), 300);
 
