@@ -69,12 +69,15 @@ new_system debian12 arm64
 # The tests read their fixtures, and find their libraries, where they were built.
 [[ $repo == /tmp/* ]] || bind "$repo" "$repo"
 [[ $(inside uname -m) == aarch64 ]] || fail "the system does not run as aarch64"
-# All but one: that one counts the run's worker threads in /proc/self/task
+# All but these. One counts the run's worker threads in /proc/self/task
 # once the run has joined them. qemu-user wakes a guest thread's joiner
 # before its host thread leaves, so a joined worker may still be listed
 # there for a moment. The x86-64 builds run it (Wine, like qemu, cannot).
+# The others encode 2-megapixel animations in pieces, minutes each under
+# qemu; the same code is run by every x86-64 build, and the join and the
+# pieces' threads have tests of their own that run here.
 inside timeout 3600 "$repo/build-arm64/tests/processing_tests" --gtest_brief=1 \
-  --gtest_filter=-Overlap.EveryWorkerHasEndedBeforeABoxIsShown
+  --gtest_filter=-Overlap.EveryWorkerHasEndedBeforeABoxIsShown:AnimationPieces.*
 echo "arm64: the processing tests passed in Debian 12 for arm64"
 
 echo "== arm64: Debian 12, a JPEG and a WebP rewrite against x86-64's"
