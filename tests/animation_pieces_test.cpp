@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "processing/image_library.h"
 #include "processing/image_workers.h"
@@ -309,21 +310,18 @@ TEST(AnimationJoin, APieceThatStartsTransparentOrIsCutIsRefused)
 
 TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
 {
-    // Piece 0 waits until another piece runs on another thread: with one
-    // thread doing every piece, the wait would run out.
+    // The first piece taken waits until another thread has taken one: with
+    // one thread doing every piece, the wait would run out.
     std::mutex mutex;
     std::condition_variable changed;
     std::set<std::thread::id> threads;
-    bool other_started = false;
-    const std::thread::id caller = std::this_thread::get_id();
+    bool gate_taken = false;
     const RunPiece record = [&](int piece, const std::atomic<bool>&) -> std::optional<std::string> {
         std::unique_lock lock(mutex);
         threads.insert(std::this_thread::get_id());
-        if (std::this_thread::get_id() != caller)
-            other_started = true;
         changed.notify_all();
-        if (piece == 0) {
-            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return other_started; }));
+        if (!std::exchange(gate_taken, true)) {
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return threads.size() >= 2; }));
         }
         return std::to_string(piece);
     };
@@ -334,7 +332,7 @@ TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
 
     // One thread of its own, and one that takes up the work offered.
     threads.clear();
-    other_started = false;
+    gate_taken = false;
     std::thread taker;
     const auto offered = run_side_by_side(
         8, 1, record,
