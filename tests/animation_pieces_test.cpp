@@ -10,14 +10,17 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <utility>
 
 #include "processing/image_library.h"
 #include "processing/image_workers.h"
+#include "processing/images/animation_cuts.h"
 #include "processing/images/animation_join.h"
 #include "processing/images/side_by_side.h"
+#include "processing/images/webp_container.h"
 #include "tests/test_support.h"
 
 namespace tobelin {
@@ -106,12 +109,12 @@ int whole_gif_frames(const std::string& gif)
     return whole;
 }
 
-Rewritten rewrite_in_pieces(const std::string& path, ImageFormat format)
+Rewritten rewrite_in_pieces(const std::string& path, ImageFormat format, int threads = 2)
 {
     RewriteSettings settings;
     settings.format = format;
     settings.quality = 90;
-    settings.threads = 2;
+    settings.threads = threads;
     return rewrite_to_memory(path, settings);
 }
 
@@ -158,6 +161,40 @@ TEST(AnimationPieces, EveryFrameDelayAndTheLoopSurviveAcrossThePiecesStarts)
     const Rewritten webp = rewrite_in_pieces(dir / "anim.gif", ImageFormat::webp);
     ASSERT_TRUE(webp.bytes) << webp.failure;
     expect_frames_of(source, decoded(webp.bytes->joined()), "WebP");
+}
+
+// A WebP decoder composes every frame before the first it is asked for:
+// a WebP's pieces start only on frames that hide all before them, each
+// read from a file of its own frames.
+TEST(AnimationPieces, AWebPIsCutWhereAFrameHidesAllBeforeIt)
+{
+    TempDir dir;
+    // Whole frames every 5 or 6, the others only what changed; frame 11
+    // has a transparent corner.
+    const Animation source = moving_square(24, [](int i) { return i == 11; });
+    test::write_file(dir / "anim.webp", test::encode_picture(source.strip(), ".webp[Q=95,kmin=5,kmax=6]"));
+    const WebpAnimationCuts cuts(test::read_file(dir / "anim.webp"));
+    ASSERT_EQ(cuts.frames(), 24);
+    ASSERT_GE(cuts.starts().size(), 3u);
+    ASSERT_LE(cuts.starts().size(), 8u) << "most frames store only what changed";
+
+    for (ImageFormat format : {ImageFormat::gif, ImageFormat::webp}) {
+        const std::string label = format == ImageFormat::gif ? "GIF" : "WebP";
+        const Rewritten pieced = rewrite_in_pieces(dir / "anim.webp", format);
+        ASSERT_TRUE(pieced.bytes) << label << ": " << pieced.failure;
+        const std::string out = pieced.bytes->joined();
+        // A piece that started on a frame of only what changed would show
+        // that alone, over nothing.
+        expect_frames_of(source, decoded(out), label);
+        const Rewritten one = rewrite_in_pieces(dir / "anim.webp", format, 1);
+        ASSERT_TRUE(one.bytes) << label << ": " << one.failure;
+        if (format == ImageFormat::gif) {
+            EXPECT_GT(whole_gif_frames(out), whole_gif_frames(one.bytes->joined())) << "cut into pieces";
+        } else {
+            EXPECT_GT(WebpAnimationCuts(out).starts().size(), WebpAnimationCuts(one.bytes->joined()).starts().size())
+                << "cut into pieces";
+        }
+    }
 }
 
 TEST(AnimationPieces, AnAnimationWhosePiecesWouldStartTransparentIsEncodedInOne)
@@ -306,6 +343,54 @@ TEST(AnimationJoin, APieceThatStartsTransparentOrIsCutIsRefused)
             }
         }
     }
+}
+
+TEST(WebpCuts, EachRunShowsWhatItsFramesShowInTheWholeFile)
+{
+    const Animation source = moving_square(12);
+    const std::string file = test::encode_picture(source.strip(), ".webp[kmin=3,kmax=4]");
+    const WebpAnimationCuts cuts(file);
+    const std::vector<int>& starts = cuts.starts();
+    ASSERT_GE(starts.size(), 3u);
+    ASSERT_LT(starts.size(), 12u);
+    const VImage whole = decoded(file);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const int end = i + 1 < starts.size() ? starts[i + 1] : 12;
+        const VImage run = decoded(cuts.run(starts[i], end));
+        ASSERT_EQ(run.get_int(VIPS_META_N_PAGES), end - starts[i]);
+        EXPECT_EQ(run.get_array_int("delay"), std::vector<int>(source.delays.begin() + starts[i], source.delays.begin() + end));
+        EXPECT_EQ(run.get_int("loop"), 5);
+        EXPECT_EQ(psnr(run, whole.crop(0, starts[i] * 272, 320, (end - starts[i]) * 272)), 99) << "from frame " << starts[i];
+    }
+    const int not_a_start = starts[1] - 1;
+    ASSERT_FALSE(std::binary_search(starts.begin(), starts.end(), not_a_start));
+    EXPECT_THROW(cuts.run(not_a_start, 12), ImageError);
+    EXPECT_THROW(WebpAnimationCuts(file.substr(0, file.size() / 2)), ImageError);
+    EXPECT_THROW(WebpAnimationCuts(std::string("RIFF\x0C\0\0\0WEBPVP8 \0\0\0\0", 20)), ImageError)
+        << "a still in the simple format";
+    EXPECT_EQ(WebpAnimationCuts(test::encode_picture(source.frames[0], ".webp")).frames(), 0) << "a still with alpha";
+}
+
+TEST(PieceStarts, EvenCutsMovedToTheNearestFrameThatMayStartAPiece)
+{
+    std::vector<int> every(54);
+    std::iota(every.begin(), every.end(), 0);
+    const std::vector<int> pan_keys{0, 1, 2, 3, 4, 5, 6, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                    22, 23, 24, 25, 26, 27, 28, 29, 30, 36, 42, 48};
+    struct Case {
+        int frames, pieces;
+        std::vector<int> may_start;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases{
+        {24, 8, every, {0, 3, 6, 9, 12, 15, 18, 21}},
+        {54, 8, pan_keys, {0, 6, 13, 20, 27, 36, 42, 48}},  // 33 is as near 30 as 36: the later
+        {10, 8, {0, 9}, {0}},                                 // a last piece of one frame
+        {5, 4, every, {0, 2}},                                // two frames a piece at least
+        {6, 2, {0, 1, 5}, {0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(piece_starts(c.frames, c.pieces, c.may_start, 2), c.expected) << c.frames << " frames";
 }
 
 TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)

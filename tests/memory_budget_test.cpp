@@ -136,6 +136,10 @@ TEST(MemoryBudget, AnAnimationCountsItsFileAFewFramesAndWhatItsEncoderHolds)
               estimated_job_bytes(gif) + 2 * in_frame * 4 + (kFramesAhead + 2) * out_frame * 4 + out_frame * 25 +
                   estimated_output_bytes(gif));
     EXPECT_LT(estimated_job_bytes(in_pieces), 2 * estimated_job_bytes(gif)) << "the file counted once";
+    // A WebP's pieces each read a file of their own frames, cut from it.
+    ImageShape webp_in_pieces = in_pieces;
+    webp_in_pieces.format = ImageFormat::webp;
+    EXPECT_GE(estimated_job_bytes(webp_in_pieces), estimated_job_bytes(in_pieces) + 12'000'000);
     // Every frame whole, in and out, would be several times that.
     ImageShape as_one_picture = gif;
     as_one_picture.frames = 1;

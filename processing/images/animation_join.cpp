@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "processing/images/byte_order.h"
+#include "processing/images/webp_container.h"
+
 namespace tobelin {
 namespace {
 
@@ -29,14 +32,6 @@ private:
     const char* kind_;
     size_t at_ = 0;
 };
-
-uint32_t little_endian(std::string_view bytes)
-{
-    uint32_t value = 0;
-    for (size_t i = bytes.size(); i-- > 0;)
-        value = value << 8 | static_cast<uint8_t>(bytes[i]);
-    return value;
-}
 
 // ---- GIF ----
 
@@ -153,60 +148,6 @@ std::string_view gif_before_trailer(std::string_view piece)
     }
 }
 
-// ---- WebP ----
-
-struct Chunk {
-    std::string_view fourcc;
-    std::string_view payload;
-    std::string_view whole;  // header, payload and padding
-};
-
-std::vector<Chunk> read_chunks(std::string_view bytes)
-{
-    std::vector<Chunk> chunks;
-    Reader in(bytes, "WebP");
-    while (!in.at_end()) {
-        const size_t start = in.position();
-        Chunk chunk;
-        chunk.fourcc = in.take(4);
-        const uint32_t size = little_endian(in.take(4));
-        chunk.payload = in.take(size);
-        if (size % 2 && !in.at_end())
-            in.take(1);
-        chunk.whole = bytes.substr(start, in.position() - start);
-        chunks.push_back(chunk);
-    }
-    return chunks;
-}
-
-std::vector<Chunk> webp_chunks(std::string_view piece)
-{
-    if (piece.size() < 12 || piece.substr(0, 4) != "RIFF" || piece.substr(8, 4) != "WEBP")
-        throw ImageError("WebP piece lacks its signature");
-    if (little_endian(piece.substr(4, 4)) != piece.size() - 8)
-        throw ImageError("WebP piece's size is not its length");
-    std::vector<Chunk> chunks = read_chunks(piece.substr(12));
-    if (chunks.empty() || chunks[0].fourcc != "VP8X" || chunks[0].payload.size() != 10)
-        throw ImageError("WebP piece is not an extended file");
-    return chunks;
-}
-
-// Whether a frame covers the canvas from its corner and holds no alpha.
-bool whole_and_opaque(const Chunk& frame, std::string_view canvas_size)
-{
-    if (frame.payload.size() < 16 || little_endian(frame.payload.substr(0, 6)) != 0 ||
-        frame.payload.substr(6, 6) != canvas_size)
-        return false;
-    for (const Chunk& data : read_chunks(frame.payload.substr(16))) {
-        if (data.fourcc == "ALPH")
-            return false;
-        // A lossless frame says in its header whether it uses alpha.
-        if (data.fourcc == "VP8L" && (data.payload.size() < 5 || (little_endian(data.payload.substr(1, 4)) >> 28 & 1)))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string join_gif_pieces(std::vector<std::string> pieces)
@@ -233,22 +174,22 @@ std::string join_webp_pieces(std::vector<std::string> pieces)
 {
     if (pieces.empty())
         throw ImageError("No WebP pieces to join");
-    const std::vector<Chunk> first = webp_chunks(pieces[0]);
+    const std::vector<WebpChunk> first = webp_chunks(pieces[0], "WebP piece");
     std::string vp8x(first[0].whole);
     const std::string_view canvas_size = first[0].payload.substr(4, 6);
     std::string head, frames, tail;
-    for (const Chunk& chunk : first) {
+    for (const WebpChunk& chunk : first) {
         if (chunk.fourcc == "VP8X")
             continue;
         (chunk.fourcc == "ANMF" ? frames : frames.empty() ? head : tail) += chunk.whole;
     }
     for (size_t i = 1; i < pieces.size(); ++i) {
-        const std::vector<Chunk> chunks = webp_chunks(pieces[i]);
+        const std::vector<WebpChunk> chunks = webp_chunks(pieces[i], "WebP piece");
         if (chunks[0].payload.substr(4, 6) != canvas_size)
             throw ImageError("WebP pieces differ in size");
         vp8x[8] = static_cast<char>(vp8x[8] | (chunks[0].payload[0] & 0x10));  // alpha
         bool first_frame = true;
-        for (const Chunk& chunk : chunks) {
+        for (const WebpChunk& chunk : chunks) {
             if (chunk.fourcc != "ANMF")
                 continue;
             if (first_frame && !whole_and_opaque(chunk, canvas_size))
@@ -260,18 +201,7 @@ std::string join_webp_pieces(std::vector<std::string> pieces)
             throw ImageError("WebP piece holds no frames");
         std::string().swap(pieces[i]);
     }
-    const size_t riff_size = 4 + vp8x.size() + head.size() + frames.size() + tail.size();
-    if (riff_size > UINT32_MAX)
-        throw ImageError("The joined WebP would exceed the format's 4 GiB");
-    std::string out = "RIFF";
-    for (int shift = 0; shift < 32; shift += 8)
-        out += static_cast<char>(riff_size >> shift & 0xFF);
-    out += "WEBP";
-    out += vp8x;
-    out += head;
-    out += frames;
-    out += tail;
-    return out;
+    return webp_file({vp8x, head, frames, tail});
 }
 
 }  // namespace tobelin

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <memory>
 
+#include "processing/images/animation_cuts.h"
 #include "processing/images/animation_join.h"
 #include "processing/images/bmp_codec.h"
 #include "processing/images/decoder_reports.h"
@@ -18,6 +20,7 @@
 #include "processing/images/pieces_target.h"
 #include "processing/images/side_by_side.h"
 #include "processing/images/web_metadata.h"
+#include "processing/images/webp_container.h"
 
 namespace tobelin {
 namespace {
@@ -298,6 +301,10 @@ int frame_count(const VImage& image)
 VImage output_frame(const VImage& frames, int index, int frame_height, int out_width, int out_frame_height)
 {
     VImage frame = frames.crop(0, index * frame_height, frames.width(), frame_height);
+    // Its loader gives rows in order only: more threads on one frame would
+    // wait on it, while the encoder's thread and a piece's neighbours fill
+    // the cores.
+    frame.set(VIPS_META_CONCURRENCY, 1);
     if (out_width == frames.width() && out_frame_height == frame_height)
         return frame;
     // The decoder composes a whole frame anyway. An opaque one is scaled as
@@ -336,13 +343,13 @@ constexpr int kPiecesPerThread = 4;
 // what changed.
 constexpr uint64_t kPiecedAnimationPixels = 2'000'000;
 
-// Only a GIF is cut: each piece's decoder composes every frame before its
-// own, which costs a GIF decoder little, but a WebP decoder (for which a
-// 54-frame animation in pieces took 1.2x as long as in one) as much as
-// the encoding saves.
+// A GIF or a WebP is cut; each piece's decoder composes every frame
+// before its own, which costs a GIF decoder little. A WebP piece is read
+// from a file of its own frames instead (see encode_in_pieces).
 int animation_pieces(ImageFormat source_format, int frames, int threads, uint64_t out_pixels)
 {
-    if (source_format != ImageFormat::gif || threads < 2 || out_pixels < kPiecedAnimationPixels)
+    if ((source_format != ImageFormat::gif && source_format != ImageFormat::webp) || threads < 2 ||
+        out_pixels < kPiecedAnimationPixels)
         return 1;
     return std::max(1, std::min(threads * kPiecesPerThread, frames / kPieceFrames));
 }
@@ -413,11 +420,34 @@ std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,
 {
     // One copy of the file for every piece's decoder.
     const std::string file_bytes = a.file.read_all();
+    std::optional<WebpAnimationCuts> webp;
+    std::vector<int> may_start(static_cast<size_t>(a.frames));
+    std::iota(may_start.begin(), may_start.end(), 0);
+    if (a.file.format() == ImageFormat::webp) {
+        // A WebP decoder would compose every frame before a piece's first
+        // again, which takes it about as long as the encoding saves. So a
+        // WebP piece starts only where a frame hides all before it, and its
+        // decoder reads a file of its own frames. A file whose chunks do not
+        // walk is left to the decoder in one piece, which tells what is wrong.
+        try {
+            webp.emplace(file_bytes);
+        } catch (const ImageError&) {
+            return std::nullopt;
+        }
+        if (webp->frames() != a.frames)
+            return std::nullopt;
+        may_start = webp->starts();
+    }
+    const std::vector<int> starts = piece_starts(a.frames, pieces, may_start, kPieceFrames);
+    if (starts.size() < 2)
+        return std::nullopt;
     const std::optional<std::vector<std::string>> encoded =
-        run_side_by_side(pieces, settings.threads, [&](int piece, const std::atomic<bool>& given_up) -> std::optional<std::string> {
-            const int first = piece * a.frames / pieces;
-            const int end = (piece + 1) * a.frames / pieces;
-            const VImage source = a.file.open_frames(file_bytes, first, end - first);
+        run_side_by_side(static_cast<int>(starts.size()), settings.threads, [&](int piece, const std::atomic<bool>& given_up) -> std::optional<std::string> {
+            const int first = starts[static_cast<size_t>(piece)];
+            const int end = static_cast<size_t>(piece) + 1 < starts.size() ? starts[static_cast<size_t>(piece) + 1] : a.frames;
+            const std::string own_file = webp ? webp->run(first, end) : std::string();
+            const VImage source = webp ? a.file.open_frames(own_file, 0, end - first)
+                                       : a.file.open_frames(file_bytes, first, end - first);
             if (source.width() != a.width || source.height() != a.frame_height * (end - first))
                 throw ImageError("The file changed while it was read");
             const EncodedBytes bytes = encode_frames(

@@ -41,6 +41,10 @@ uint64_t estimated_animation_bytes(const ImageShape& s)
     // Scaled frames waiting for the encoder, and the one it reads.
     piece += static_cast<uint64_t>(kFramesAhead + 2) * out_frame * 4;
     uint64_t shared = s.file_bytes;
+    // A WebP's pieces are read from files of their own frames, cut from it:
+    // at most the file once more.
+    if (s.format == ImageFormat::webp && pieces > 1)
+        shared += s.file_bytes;
     if (s.out_format == ImageFormat::gif) {
         // Per frame: the encoder's RGBA frame, the one before, the palette
         // indices, and libimagequant's float copy. The output: LZW codes of

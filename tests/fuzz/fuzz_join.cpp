@@ -1,12 +1,14 @@
 // Fuzzes the join of an animation's pieces from raw bytes: a first byte
 // that picks GIF (even) or WebP (odd), then pieces, each after its length
 // in two bytes (little-endian). The join reads only within the pieces,
-// and what it makes of sound pieces ends as its format must.
+// and what it makes of sound pieces ends as its format must. A WebP's
+// first piece is also cut where its frames allow, and each run read back.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "processing/images/animation_join.h"
+#include "processing/images/webp_container.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,6 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t taken = std::min(length, size - at);
         pieces.emplace_back(reinterpret_cast<const char*>(data + at), taken);
         at += taken;
+    }
+    if (!gif && !pieces.empty()) {
+        try {
+            const tobelin::WebpAnimationCuts cuts(pieces[0]);
+            const std::vector<int>& starts = cuts.starts();
+            for (size_t i = 0; i < starts.size(); ++i) {
+                const int end = i + 1 < starts.size() ? starts[i + 1] : cuts.frames();
+                const tobelin::WebpAnimationCuts run(cuts.run(starts[i], end));
+                if (run.frames() != end - starts[i] || run.starts().empty() || run.starts()[0] != 0)
+                    __builtin_trap();
+            }
+        } catch (const tobelin::ImageError&) {
+        }
     }
     try {
         const std::string joined = gif ? tobelin::join_gif_pieces(pieces) : tobelin::join_webp_pieces(pieces);
