@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/control_sizes.h"
 #include "app/drop_layer.h"
 #include "app/drop_text.h"
 #include "app/window_platform.h"
@@ -60,6 +61,7 @@ FileTobelinApp::FileTobelinApp() : scale(display_dpi(interp()))
     tk({"wm", "geometry", ".", std::to_string(scale.px(600)) + "x" + std::to_string(scale.px(700))});
     tk({".", "configure", "-background", kBackground});
     use_interface_font_size(*this);
+    scale_control_sizes(interp(), scale);
     file_paths.clear();
     create_widgets();
 }
@@ -132,8 +134,6 @@ void FileTobelinApp::create_list_strip()
     tk({"listbox", listbox, "-selectmode", "extended", "-height", 10});
     tk({"pack", listbox, "-in", kFrameList, "-side", "left", "-fill", "both", "-expand", 1});
     tk({"scrollbar", kScrollbar, "-orient", "vertical", "-command", listbox + " yview"});
-    if (const std::optional<int> width = scrollbar_design_width())
-        tk({kScrollbar, "configure", "-width", scale.px(*width)});
     tk({"pack", kScrollbar, "-in", kFrameList, "-side", "right", "-fill", "y"});
     tk({listbox, "configure", "-yscrollcommand", std::string(kScrollbar) + " set"});
     register_drop_target(interp(), listbox, kDropFilesCommand);

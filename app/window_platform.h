@@ -2,7 +2,6 @@
 // (window_platform_posix.cpp, window_platform_windows.cpp).
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include <tcl.h>
@@ -27,9 +26,11 @@ void use_program_icon(Tcl_Interp* interp);
 // the X server elsewhere. After Tk_Init.
 double display_dpi(Tcl_Interp* interp);
 
-// The width of a scroll bar in design pixels where Tk gives it a fixed count
-// of the display's pixels (11 on X11); none where the system's own width
-// already follows the display's scale (Windows).
-std::optional<int> scrollbar_design_width();
+// Whether Tk draws its controls here in fixed counts of the display's
+// pixels (X11: borders, the scroll bar's width, the drop-down arrows), so
+// that the window scales them itself; Windows' native theme sizes its own
+// by the system DPI, which a program aware of it gets at the display's
+// scale.
+bool controls_in_fixed_pixels();
 
 }  // namespace tobelin

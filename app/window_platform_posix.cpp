@@ -24,9 +24,9 @@ double display_dpi(Tcl_Interp* interp)
     return pixels_per_point * 72.0;
 }
 
-std::optional<int> scrollbar_design_width()
+bool controls_in_fixed_pixels()
 {
-    return 11;
+    return true;
 }
 
 }  // namespace tobelin

@@ -57,11 +57,9 @@ double display_dpi(Tcl_Interp*)
     return dpi > 0 ? dpi : 96.0;
 }
 
-// Windows sizes scroll bars by its system metrics, which a program aware of
-// the system DPI gets at the display's scale.
-std::optional<int> scrollbar_design_width()
+bool controls_in_fixed_pixels()
 {
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace tobelin

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the window, at 100% and at 150% display
-# scale (96 and 144 dpi):
-#   linux:   docs/window.png, docs/window-150.png (Xvfb at that resolution)
+# scale (96 and 144 dpi), and on Linux at 200% (192 dpi):
+#   linux:   docs/window.png, docs/window-150.png, docs/window-200.png (Xvfb
+#            at that resolution)
 #   windows: docs/window-windows.png, docs/window-windows-150.png (Wine's
 #            system DPI; needs build-windows/, scripts/windows/test.sh)
 #   bash scripts/screenshot.sh [linux|windows]
@@ -24,10 +25,10 @@ shoot() {  # FILE
 
 if [[ $platform == linux ]]; then
   bash scripts/build.sh
-  for shot in "96 window" "144 window-150"; do
+  for shot in "96 window" "144 window-150" "192 window-200"; do
     read -r dpi name <<<"$shot"
     display=:$((100 + RANDOM % 800))
-    Xvfb "$display" -screen 0 1280x1100x24 -dpi "$dpi" -nolisten tcp >/dev/null 2>&1 & server=$!
+    Xvfb "$display" -screen 0 $((1280 * dpi / 96))x$((1100 * dpi / 96))x24 -dpi "$dpi" -nolisten tcp >/dev/null 2>&1 & server=$!
     export DISPLAY=$display
     until_within 10 xdpyinfo >/dev/null 2>&1
     build/tobelin & program=$!

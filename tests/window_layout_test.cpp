@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "tests/shown_pixels.h"
 #include "tests/window_fixture.h"
 
 namespace tobelin {
@@ -129,6 +130,48 @@ TEST_F(Geometry, EveryControlShowsItsWholeTextAtTheGivenSize)
 TEST_F(Geometry, TheScrollBarIsAsWideAsTheDesignAtTheDisplaysScale)
 {
     EXPECT_GE(tk_int({"winfo", "width", ".scrollbar"}), px(11) + 2) << "at " << tk_text({"tk", "scaling"});
+}
+
+// The drop-down arrows grow with the display, as the scroll bar does: on
+// X11 Tk draws both in fixed counts of pixels, 7 and 11 at 96 dpi, and the
+// window scales them. Read back from the display, so that what is measured
+// is what is drawn.
+TEST_F(Geometry, TheDropDownArrowsGrowWithTheDisplayAsTheScrollBarDoes)
+{
+    for (const char* combo : {".frame_settings.frame_quality.combo_quality",
+                              ".frame_settings.frame_format.combo_format"}) {
+        const std::optional<test::Pixels> pixels = test::shown_pixels(app->interp(), combo);
+        if (!pixels)
+            GTEST_SKIP() << "the native theme draws the arrows at the system's scale";
+        const int height = static_cast<int>(pixels->size());
+        const int width = static_cast<int>(pixels->front().size());
+        // The arrow's button: where the combobox names the arrow element,
+        // across its middle row, inside the field's border.
+        const auto in_button = [&](int x) {
+            return tk_text({combo, "identify", "element", x, height / 2}).find("downarrow") != std::string::npos;
+        };
+        int button_right = width - 1;
+        while (button_right >= 0 && !in_button(button_right))
+            --button_right;
+        ASSERT_GT(button_right, width / 2) << combo << ": no arrow button";
+        int button_left = button_right;
+        while (button_left > 0 && in_button(button_left - 1))
+            --button_left;
+        const int width_in_button = button_right + 1;
+        // The arrow: the dark pixels in the button.
+        int left = width, right = -1;
+        for (const std::vector<uint32_t>& row : *pixels)
+            for (int x = button_left; x < width_in_button; ++x) {
+                const uint32_t p = row[static_cast<size_t>(x)];
+                if ((p >> 16 & 0xFF) < 96 && (p >> 8 & 0xFF) < 96 && (p & 0xFF) < 96) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        ASSERT_GE(right, left) << combo << ": no arrow drawn";
+        EXPECT_NEAR(right - left + 1, px(7), 1) << combo << " at " << expected_dpi() << " dpi";
+    }
+    EXPECT_EQ(tk_int({"winfo", "width", ".scrollbar"}), px(11) + 2 * px(1)) << "at " << expected_dpi() << " dpi";
 }
 
 TEST_F(Geometry, NoTwoControlsOverlapAndEachIsInsideTheWindow)
