@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         const double p_before = psnr(frame, a.crop(0, i * h, w, h));
         const double p_after = psnr(frame, b.crop(0, i * h, w, h));
         const double between = psnr(a.crop(0, i * h, w, h), b.crop(0, i * h, w, h));
-        std::printf("frame %d: before %.2f dB, after %.2f dB (%+.2f), after against before %.2f dB\n", i,
+        std::printf("frame %d: before %.2f dB, after %.2f dB (%+.3f), after against before %.2f dB\n", i,
                     p_before, p_after, p_after - p_before, between);
         worst = std::min(worst, p_after - p_before);
         lowest_after = std::min(lowest_after, p_after);
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         sum_after += p_after;
     }
     std::printf("%d frames: mean %.2f dB before, %.2f dB after; lowest after %.2f dB; "
-                "largest loss %.2f dB\n",
+                "largest loss %.3f dB\n",
                 frames, sum_before / frames, sum_after / frames, lowest_after, -worst);
     return 0;
 }

@@ -136,11 +136,13 @@ EncodedBytes encode_png(VImage image)
 // may be from the one before, or the first frame's, for the frame to take
 // that one instead of its own: libvips's default, and the one for an
 // animation encoded in pieces. There the first frame of each piece gives
-// the palette that the frames after it may take, and by the default rule
-// some frames came out up to 3.5 dB worse than in one piece
-// (docs/performance.md).
+// the palette that the frames after it may take: by the default rule some
+// frames took another photograph's and came out up to 3.5 dB worse than in
+// one piece, by a rule of 2 one still 2.2 dB; by a rule of 1, frames that
+// shared a palette in one piece made their own, which can dither worse
+// (0.36 dB). At 1.5 no frame lost more than 0.1 dB (docs/performance.md).
 constexpr double kGifPaletteReuseError = 3.0;
-constexpr double kPiecedGifPaletteReuseError = 1.0;
+constexpr double kPiecedGifPaletteReuseError = 1.5;
 
 EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality, bool in_pieces = false)
 {
@@ -415,8 +417,11 @@ EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, 
 // and the files joined. Each piece's first frame is stored whole, which
 // the join allows only where it is opaque; where one is not, the pieces
 // stop, and the caller encodes the animation in one piece.
-std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,
-                                             const RewriteSettings& settings, ImageFormat out_format)
+//
+// This part gives each piece's file, in order, or nothing when the pieces
+// stopped; the copy of the source that they read goes before the join.
+std::optional<std::vector<std::string>> encode_pieces(const Animation& a, int pieces,
+                                                      const RewriteSettings& settings, ImageFormat out_format)
 {
     // One copy of the file for every piece's decoder.
     const std::string file_bytes = a.file.read_all();
@@ -441,8 +446,7 @@ std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,
     const std::vector<int> starts = piece_starts(a.frames, pieces, may_start, kPieceFrames);
     if (starts.size() < 2)
         return std::nullopt;
-    const std::optional<std::vector<std::string>> encoded =
-        run_side_by_side(static_cast<int>(starts.size()), settings.threads, [&](int piece, const std::atomic<bool>& given_up) -> std::optional<std::string> {
+    return run_side_by_side(static_cast<int>(starts.size()), settings.threads, [&](int piece, const std::atomic<bool>& given_up) -> std::optional<std::string> {
             const int first = starts[static_cast<size_t>(piece)];
             const int end = static_cast<size_t>(piece) + 1 < starts.size() ? starts[static_cast<size_t>(piece) + 1] : a.frames;
             const std::string own_file = webp ? webp->run(first, end) : std::string();
@@ -459,6 +463,12 @@ std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,
             return bytes.joined();
         },
         settings.offer_work, animation_threads(settings));
+}
+
+std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,
+                                             const RewriteSettings& settings, ImageFormat out_format)
+{
+    std::optional<std::vector<std::string>> encoded = encode_pieces(a, pieces, settings, out_format);
     if (!encoded)
         return std::nullopt;
     try {
