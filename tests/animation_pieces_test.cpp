@@ -393,6 +393,13 @@ TEST(PieceStarts, EvenCutsMovedToTheNearestFrameThatMayStartAPiece)
         EXPECT_EQ(piece_starts(c.frames, c.pieces, c.may_start, 2), c.expected) << c.frames << " frames";
 }
 
+TEST(PieceOrder, TheCostliestPiecesAreTakenFirstAndEqualOnesInTheirOrder)
+{
+    EXPECT_EQ(costliest_first({3, 9, 1, 9, 5}), (std::vector<int>{1, 3, 4, 0, 2}));
+    EXPECT_EQ(costliest_first({0, 0, 0}), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(costliest_first({}), std::vector<int>{});
+}
+
 TEST(SideBySide, EveryThreadTakesPiecesAndAFailureOrAGiveUpIsReported)
 {
     // The first piece taken waits until another thread has taken one: with

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 
 namespace tobelin {
 
@@ -20,6 +21,16 @@ std::vector<int> piece_starts(int frames, int pieces, const std::vector<int>& ma
             starts.push_back(nearest);
     }
     return starts;
+}
+
+std::vector<int> costliest_first(const std::vector<uint64_t>& costs)
+{
+    std::vector<int> order(costs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return costs[static_cast<size_t>(a)] > costs[static_cast<size_t>(b)];
+    });
+    return order;
 }
 
 }  // namespace tobelin

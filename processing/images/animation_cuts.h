@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace tobelin {
@@ -11,5 +12,10 @@ namespace tobelin {
 // shrunk already. Every piece holds at least `least_frames`; fewer pieces
 // come back when the frames allow no more.
 std::vector<int> piece_starts(int frames, int pieces, const std::vector<int>& may_start, int least_frames);
+
+// The order in which to take pieces of these costs: the costliest first,
+// so that the last one left for a thread is a cheap one; equal costs in
+// their own order.
+std::vector<int> costliest_first(const std::vector<uint64_t>& costs);
 
 }  // namespace tobelin

@@ -344,6 +344,10 @@ constexpr int kPiecesPerThread = 4;
 // mostly still animation can weigh as much as ten frames that store only
 // what changed.
 constexpr uint64_t kPiecedAnimationPixels = 2'000'000;
+// What a WebP frame costs to scale and encode, in bytes of the source that
+// take as long to decode: 30 ms a frame against 0.3 ms a kilobyte, for the
+// photographs' 54 frames of 800x500 to 400 wide.
+constexpr uint64_t kWebpFrameCostBytes = 100'000;
 
 // A GIF or a WebP is cut; each piece's decoder composes every frame
 // before its own, which costs a GIF decoder little. A WebP piece is read
@@ -446,9 +450,20 @@ std::optional<std::vector<std::string>> encode_pieces(const Animation& a, int pi
     const std::vector<int> starts = piece_starts(a.frames, pieces, may_start, kPieceFrames);
     if (starts.size() < 2)
         return std::nullopt;
-    return run_side_by_side(static_cast<int>(starts.size()), settings.threads, [&](int piece, const std::atomic<bool>& given_up) -> std::optional<std::string> {
+    const auto end_of = [&](size_t piece) { return piece + 1 < starts.size() ? starts[piece + 1] : a.frames; };
+    // A WebP's pieces are taken costliest first. Cut at whole frames, they
+    // differ in length, and their frames in detail: a frame costs about what
+    // decoding kWebpFrameCostBytes of it does, on top of its own bytes.
+    std::vector<uint64_t> costs(starts.size());
+    if (webp)
+        for (size_t piece = 0; piece < starts.size(); ++piece)
+            costs[piece] = webp->frame_bytes(starts[piece], end_of(piece)) +
+                           static_cast<uint64_t>(end_of(piece) - starts[piece]) * kWebpFrameCostBytes;
+    const std::vector<int> order = costliest_first(costs);
+    std::optional<std::vector<std::string>> taken = run_side_by_side(static_cast<int>(starts.size()), settings.threads, [&](int turn, const std::atomic<bool>& given_up) -> std::optional<std::string> {
+            const int piece = order[static_cast<size_t>(turn)];
             const int first = starts[static_cast<size_t>(piece)];
-            const int end = static_cast<size_t>(piece) + 1 < starts.size() ? starts[static_cast<size_t>(piece) + 1] : a.frames;
+            const int end = end_of(static_cast<size_t>(piece));
             const std::string own_file = webp ? webp->run(first, end) : std::string();
             const VImage source = webp ? a.file.open_frames(own_file, 0, end - first)
                                        : a.file.open_frames(file_bytes, first, end - first);
@@ -463,6 +478,12 @@ std::optional<std::vector<std::string>> encode_pieces(const Animation& a, int pi
             return bytes.joined();
         },
         settings.offer_work, animation_threads(settings));
+    if (!taken)
+        return std::nullopt;
+    std::vector<std::string> in_order(taken->size());
+    for (size_t turn = 0; turn < taken->size(); ++turn)
+        in_order[static_cast<size_t>(order[turn])] = std::move((*taken)[turn]);
+    return in_order;
 }
 
 std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,

@@ -107,4 +107,12 @@ std::string WebpAnimationCuts::run(int first, int end) const
     return webp_file(parts);
 }
 
+uint64_t WebpAnimationCuts::frame_bytes(int first, int end) const
+{
+    uint64_t bytes = 0;
+    for (int i = std::max(first, 0); i < std::min(end, frames()); ++i)
+        bytes += frames_[static_cast<size_t>(i)].whole.size();
+    return bytes;
+}
+
 }  // namespace tobelin

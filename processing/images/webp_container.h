@@ -2,6 +2,7 @@
 // image data: every length is checked against the bytes there are.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     // Frames [first, end) with the file's other chunks, as a file of its
     // own; `first` must be one of starts().
     std::string run(int first, int end) const;
+    // The bytes of frames [first, end) in the file.
+    uint64_t frame_bytes(int first, int end) const;
 
 private:
     std::vector<WebpChunk> head_, tail_;  // before and after the frames
