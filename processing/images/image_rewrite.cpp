@@ -144,7 +144,8 @@ EncodedBytes encode_png(VImage image)
 constexpr double kGifPaletteReuseError = 3.0;
 constexpr double kPiecedGifPaletteReuseError = 1.5;
 
-EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality, bool in_pieces = false)
+EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality,
+                    double gif_palette_reuse_error = kGifPaletteReuseError)
 {
     PiecesTarget out;
     switch (format) {
@@ -180,8 +181,7 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
     case ImageFormat::png: return encode_png(image);
     case ImageFormat::gif:
         image.gifsave_target(out.target(),
-                             VImage::option()->set("interpalette_maxerror", in_pieces ? kPiecedGifPaletteReuseError
-                                                                                      : kGifPaletteReuseError));
+                             VImage::option()->set("interpalette_maxerror", gif_palette_reuse_error));
         return out.take();
     case ImageFormat::tiff:
         // Lossless, whatever the source used: deflate after the horizontal
@@ -382,7 +382,8 @@ struct Animation {
 EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, int end,
                            const RewriteSettings& settings, ImageFormat out_format,
                            const std::function<bool(const VImage&)>& first_frame_made,
-                           const std::atomic<bool>* given_up = nullptr, bool in_pieces = false)
+                           const std::atomic<bool>* given_up = nullptr,
+                           double gif_palette_reuse_error = kGifPaletteReuseError)
 {
     bool may_go = true;
     // The frames after the first are made on the stream's thread, and take
@@ -407,7 +408,7 @@ EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, 
     if (a.delays)
         frames.set("delay", std::vector<int>(a.delays->begin() + first, a.delays->begin() + end));
     try {
-        return encode(for_the_web(frames, out_format), out_format, settings.quality, in_pieces);
+        return encode(for_the_web(frames, out_format), out_format, settings.quality, gif_palette_reuse_error);
     } catch (...) {
         stream.rethrow_failure();
         throw;
@@ -472,7 +473,7 @@ std::optional<std::vector<std::string>> encode_pieces(const Animation& a, int pi
             const EncodedBytes bytes = encode_frames(
                 a, source, first, end, settings, out_format,
                 [&](const VImage& frame) { return piece == 0 || covers_below(frame, out_format); },
-                &given_up, true);
+                &given_up, kPiecedGifPaletteReuseError);
             if (bytes.pieces.empty())
                 return std::nullopt;
             return bytes.joined();
