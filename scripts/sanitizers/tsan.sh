@@ -17,4 +17,4 @@ cd build-tsan
 G_SLICE=always-malloc \
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/../tests/tsan.supp" \
   ./tests/processing_tests \
-    --gtest_filter='Overlap.*:Run.*:FrameStream.*:Animation.*:SideBySide.*:AnimationPieces.AWorker*:AnimationPieces.AFrame*' "$@"
+    --gtest_filter='Overlap.*:Run.*:FrameStream.*:Animation.*:SideBySide.*:AnimationPieces.AWorker*:AnimationPieces.AFrame*:AnimationPieces.AWebP*' "$@"
