@@ -157,11 +157,10 @@ TEST_F(Geometry, TheDropDownArrowsGrowWithTheDisplayAsTheScrollBarDoes)
         int button_left = button_right;
         while (button_left > 0 && in_button(button_left - 1))
             --button_left;
-        const int width_in_button = button_right + 1;
         // The arrow: the dark pixels in the button.
         int left = width, right = -1;
         for (const std::vector<uint32_t>& row : *pixels)
-            for (int x = button_left; x < width_in_button; ++x) {
+            for (int x = button_left; x <= button_right; ++x) {
                 const uint32_t p = row[static_cast<size_t>(x)];
                 if ((p >> 16 & 0xFF) < 96 && (p >> 8 & 0xFF) < 96 && (p & 0xFF) < 96) {
                     left = std::min(left, x);

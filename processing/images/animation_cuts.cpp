@@ -1,7 +1,7 @@
 #include "processing/images/animation_cuts.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <iterator>
 #include <numeric>
 
 namespace tobelin {

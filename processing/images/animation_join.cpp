@@ -174,14 +174,16 @@ std::string join_webp_pieces(std::vector<std::string> pieces)
 {
     if (pieces.empty())
         throw ImageError("No WebP pieces to join");
+    // The joined file's chunks, as views into the pieces, copied once into
+    // the file at the end.
     const std::vector<WebpChunk> first = webp_chunks(pieces[0], "WebP piece");
     std::string vp8x(first[0].whole);
     const std::string_view canvas_size = first[0].payload.substr(4, 6);
-    std::string head, frames, tail;
+    std::vector<std::string_view> head, frames, tail;
     for (const WebpChunk& chunk : first) {
         if (chunk.fourcc == "VP8X")
             continue;
-        (chunk.fourcc == "ANMF" ? frames : frames.empty() ? head : tail) += chunk.whole;
+        (chunk.fourcc == "ANMF" ? frames : frames.empty() ? head : tail).push_back(chunk.whole);
     }
     for (size_t i = 1; i < pieces.size(); ++i) {
         const std::vector<WebpChunk> chunks = webp_chunks(pieces[i], "WebP piece");
@@ -195,13 +197,15 @@ std::string join_webp_pieces(std::vector<std::string> pieces)
             if (first_frame && !whole_and_opaque(chunk, canvas_size))
                 throw PiecesDoNotJoin("A WebP piece starts with a frame that is not whole and opaque");
             first_frame = false;
-            frames += chunk.whole;
+            frames.push_back(chunk.whole);
         }
         if (first_frame)
             throw ImageError("WebP piece holds no frames");
-        std::string().swap(pieces[i]);
     }
-    return webp_file({vp8x, head, frames, tail});
+    std::vector<std::string_view> parts{vp8x};
+    for (const std::vector<std::string_view>* group : {&head, &frames, &tail})
+        parts.insert(parts.end(), group->begin(), group->end());
+    return webp_file(parts);
 }
 
 }  // namespace tobelin

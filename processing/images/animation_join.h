@@ -24,9 +24,10 @@ public:
     using ImageError::ImageError;
 };
 
-// Each piece is let go once it is joined, so that the file is held about
-// once. Throws PiecesDoNotJoin, or ImageError for a piece that is not a GIF
-// (or WebP) animation of the first piece's size.
+// The pieces and the joined file are held at most once each: a GIF piece
+// is let go once it is joined; a WebP's chunks are copied once, straight
+// into the file. Throws PiecesDoNotJoin, or ImageError for a piece that is
+// not a GIF (or WebP) animation of the first piece's size.
 std::string join_gif_pieces(std::vector<std::string> pieces);
 std::string join_webp_pieces(std::vector<std::string> pieces);
 
