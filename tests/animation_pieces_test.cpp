@@ -7,10 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -19,6 +22,7 @@
 #include "processing/image_workers.h"
 #include "processing/images/animation_cuts.h"
 #include "processing/images/animation_join.h"
+#include "processing/images/image_loading.h"
 #include "processing/images/side_by_side.h"
 #include "processing/images/webp_container.h"
 #include "tests/test_support.h"
@@ -282,6 +286,31 @@ TEST(AnimationPieces, AWorkerWithNoImageLeftTakesPiecesOfTheAnimationInHand)
     ASSERT_TRUE(animation.bytes) << animation.failure;
     EXPECT_GE(helped, 1);
     expect_frames_of(source, decoded(animation.bytes->joined()), "GIF");
+}
+
+// The header's decoder reads the whole GIF to count its frames, and the
+// pieces share one copy of the file of their own: the header's decoder,
+// with what it read, is let go before they start.
+TEST(AnimationPieces, TheHeadersDecoderLetsGoOfTheFileBeforeThePiecesStart)
+{
+    TempDir dir;
+    test::write_file(dir / "anim.gif", test::encode_picture(moving_square(24).strip(), ".gif"));
+    const int held_before = image_files_held();
+    RewriteSettings settings;
+    settings.format = ImageFormat::gif;
+    settings.quality = 90;
+    settings.threads = 1;
+    // Offered once the pieces are ready to start; this thread takes none.
+    std::optional<int> held_at_pieces;
+    settings.offer_work = [&](const std::function<void()>&) {
+        held_at_pieces = image_files_held();
+        return std::shared_ptr<void>();
+    };
+    const Rewritten out = rewrite_to_memory(dir / "anim.gif", settings);
+    ASSERT_TRUE(out.bytes) << out.failure;
+    ASSERT_TRUE(held_at_pieces) << "the animation was not cut into pieces";
+    EXPECT_EQ(*held_at_pieces, held_before);
+    EXPECT_EQ(image_files_held(), held_before);
 }
 
 // Pieces joined are the frames that each piece shows alone, to the pixel:

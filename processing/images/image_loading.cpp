@@ -1,6 +1,7 @@
 #include "processing/images/image_loading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -199,6 +200,8 @@ gint64 seek_source(VipsSourceCustom*, gint64 offset, int whence, SourceReader* r
     }
 }
 
+std::atomic<int> files_held{0};
+
 // libvips reads the file through our own file code, which opens it the way
 // this platform wants (its access time kept, other programs not locked
 // out). The source owns the file and closes it when libvips lets go.
@@ -206,14 +209,24 @@ vips::VSource source_of(std::unique_ptr<SourceFile> file, ImageFormat format)
 {
     VipsSourceCustom* custom = vips_source_custom_new();
     auto* reader = new SourceReader{std::move(file), format == ImageFormat::jpeg};
-    g_signal_connect_data(custom, "read", G_CALLBACK(read_source), reader,
-                          [](gpointer data, GClosure*) { delete static_cast<SourceReader*>(data); },
-                          GConnectFlags(0));
+    ++files_held;
+    g_signal_connect_data(
+        custom, "read", G_CALLBACK(read_source), reader,
+        [](gpointer data, GClosure*) {
+            delete static_cast<SourceReader*>(data);
+            --files_held;
+        },
+        GConnectFlags(0));
     g_signal_connect(custom, "seek", G_CALLBACK(seek_source), reader);
     return vips::VSource(VIPS_SOURCE(custom));
 }
 
 }  // namespace
+
+int image_files_held()
+{
+    return files_held;
+}
 
 vips::VImage open_image(std::string_view bytes, ImageFormat format, int shrink)
 {

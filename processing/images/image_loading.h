@@ -81,6 +81,10 @@ private:
     Strictness strictness_;
 };
 
+// Image files that loaders hold open now. A loader holds its file, and
+// what it has read of it, until its image and all made from it are let go.
+int image_files_held();
+
 // Throws ImageError when width x height exceeds kMaxImagePixels.
 void check_image_size(uint64_t width, uint64_t height);
 

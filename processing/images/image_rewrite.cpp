@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 #include <memory>
+#include <utility>
 
 #include "processing/images/animation_cuts.h"
 #include "processing/images/animation_join.h"
@@ -559,8 +560,10 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     const ImageFormat format = file.format();
     VImage image = file.open_header(keeps_frames(file, out_format));
     mark_header_read();
+    // Handed over, not copied (a VImage has no move): left here too, the
+    // header's decoder and its copy of the file would live to the job's end.
     if (const int frames = frame_count(image); frames > 1)
-        return rewrite_animation(file, std::move(image), frames, settings, out_format, budget);
+        return rewrite_animation(file, std::exchange(image, VImage()), frames, settings, out_format, budget);
     const int width = image.width();
     const int height = image.height();
     check_image_size(width, height);
