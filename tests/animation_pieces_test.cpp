@@ -300,7 +300,7 @@ TEST(AnimationPieces, TheHeadersDecoderLetsGoOfTheFileBeforeThePiecesStart)
     settings.format = ImageFormat::gif;
     settings.quality = 90;
     settings.threads = 1;
-    // Offered once the pieces are ready to start; this thread takes none.
+    // Offered once the pieces are ready to start; no other thread takes it.
     std::optional<int> held_at_pieces;
     settings.offer_work = [&](const std::function<void()>&) {
         held_at_pieces = image_files_held();
