@@ -98,5 +98,28 @@ TEST(ImageFile, EachBmpImageOwnsTheBytesItWasReadFrom)
     EXPECT_EQ(first.extract_band(0).max(), 255);
 }
 
+TEST(ImageFile, AGifsDecoderSharesTheOneCopyOfItsFileUntilItGoes)
+{
+    // A GIF is decoded from the whole file in memory, which the pieces of
+    // its animation read too: one copy while its decoder holds it, and the
+    // file as it is now once none does.
+    test::TempDir dir;
+    const std::string path = dir / "a.gif";
+    const std::string before = test::encode_picture(test::make_picture(30, 20), ".gif");
+    const std::string after = test::encode_picture(test::make_picture(64, 48), ".gif");
+    test::write_file(path, before);
+    const ImageFile file(path);
+    const int held_before = image_files_held();
+    vips::VImage decoder = file.open(1, true);
+    EXPECT_EQ(image_files_held(), held_before + 1);
+    test::write_file(path, after);
+    EXPECT_EQ(*file.whole_file(), before);
+    EXPECT_EQ(file.whole_file().get(), file.whole_file().get());
+    decoder = vips::VImage();
+    EXPECT_EQ(image_files_held(), held_before);
+    EXPECT_EQ(*file.whole_file(), after);
+    EXPECT_EQ(file.open().width(), 64);
+}
+
 }  // namespace
 }  // namespace tobelin

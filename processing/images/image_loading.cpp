@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -221,6 +222,21 @@ vips::VSource source_of(std::unique_ptr<SourceFile> file, ImageFormat format)
     return vips::VSource(VIPS_SOURCE(custom));
 }
 
+// A source over bytes in memory, which it keeps as long as it lives.
+vips::VSource source_keeping(std::shared_ptr<const std::string> bytes)
+{
+    VipsSource* source = vips_source_new_from_memory(bytes->data(), bytes->size());
+    if (!source)
+        throw vips::VError();
+    ++files_held;
+    g_object_set_data_full(G_OBJECT(source), "tobelin-file-bytes",
+                           new std::shared_ptr<const std::string>(std::move(bytes)), [](gpointer held) {
+                               delete static_cast<std::shared_ptr<const std::string>*>(held);
+                               --files_held;
+                           });
+    return vips::VSource(source);
+}
+
 }  // namespace
 
 int image_files_held()
@@ -260,12 +276,22 @@ vips::VImage ImageFile::open(int shrink, bool all_frames) const
 {
     if (format_ == ImageFormat::bmp)
         return open_image(read_file_bytes(path_), format_, shrink);
-    return load(source_of(open_regular_file(path_), format_), shrink, 0, all_frames ? -1 : 0);
+    const int frames = all_frames ? -1 : 0;
+    // A GIF decoder works on the whole file in memory. Read through a source
+    // of ours, libvips would gather it into an array that grows by
+    // doubling: up to twice the file, and more while it grows.
+    if (format_ == ImageFormat::gif)
+        return load(source_keeping(whole_file()), shrink, 0, frames);
+    return load(source_of(open_regular_file(path_), format_), shrink, 0, frames);
 }
 
-std::string ImageFile::read_all() const
+std::shared_ptr<const std::string> ImageFile::whole_file() const
 {
-    return read_file_bytes(path_);
+    if (std::shared_ptr<const std::string> held = whole_file_.lock())
+        return held;
+    auto bytes = std::make_shared<const std::string>(read_file_bytes(path_));
+    whole_file_ = bytes;
+    return bytes;
 }
 
 vips::VImage ImageFile::open_frames(const std::string& bytes, int first, int count) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,13 +54,16 @@ public:
     ImageFormat format() const { return format_; }
     uint64_t size() const;  // in bytes, as the file is now
 
-    // Each call reads the file anew; `shrink` as for open_image. With
-    // `all_frames`, a GIF or WebP gives every frame, composed, one below
-    // the other ("page-height" tells a frame's height); otherwise the first.
+    // Each call reads the file anew, but for a GIF's whole_file; `shrink`
+    // as for open_image. With `all_frames`, a GIF or WebP gives every
+    // frame, composed, one below the other ("page-height" tells a frame's
+    // height); otherwise the first.
     vips::VImage open(int shrink = 1, bool all_frames = false) const;
 
-    // The whole file, for decoders that share one copy (open_frames).
-    std::string read_all() const;
+    // The whole file in memory: the copy that a decoder of this file (a
+    // GIF's) holds now, or read anew. The pieces of an animation share it
+    // (open_frames). Not for several threads at once.
+    std::shared_ptr<const std::string> whole_file() const;
 
     // Frames [first, first + count) of a GIF or WebP whose whole file is
     // `bytes` (which must outlive the image), composed as they show in the
@@ -79,10 +83,12 @@ private:
     std::string path_;
     ImageFormat format_;
     Strictness strictness_;
+    mutable std::weak_ptr<const std::string> whole_file_;
 };
 
-// Image files that loaders hold open now. A loader holds its file, and
-// what it has read of it, until its image and all made from it are let go.
+// Image files that loaders hold now, open or read whole. A loader holds its
+// file, and what it has read of it, until its image and all made from it
+// are let go.
 int image_files_held();
 
 // Throws ImageError when width x height exceeds kMaxImagePixels.

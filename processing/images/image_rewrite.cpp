@@ -425,12 +425,14 @@ EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, 
 // stop, and the caller encodes the animation in one piece.
 //
 // This part gives each piece's file, in order, or nothing when the pieces
-// stopped; the copy of the source that they read goes before the join.
-std::optional<std::vector<std::string>> encode_pieces(const Animation& a, int pieces,
-                                                      const RewriteSettings& settings, ImageFormat out_format)
+// stopped; the copy of the source that they read (`whole_file`, one for
+// every piece's decoder) goes before the join.
+std::optional<std::vector<std::string>> encode_pieces(const Animation& a,
+                                                      std::shared_ptr<const std::string> whole_file,
+                                                      int pieces, const RewriteSettings& settings,
+                                                      ImageFormat out_format)
 {
-    // One copy of the file for every piece's decoder.
-    const std::string file_bytes = a.file.read_all();
+    const std::string& file_bytes = *whole_file;
     std::optional<WebpAnimationCuts> webp;
     std::vector<int> may_start(static_cast<size_t>(a.frames));
     std::iota(may_start.begin(), may_start.end(), 0);
@@ -488,10 +490,11 @@ std::optional<std::vector<std::string>> encode_pieces(const Animation& a, int pi
     return in_order;
 }
 
-std::optional<EncodedBytes> encode_in_pieces(const Animation& a, int pieces,
-                                             const RewriteSettings& settings, ImageFormat out_format)
+std::optional<EncodedBytes> encode_in_pieces(const Animation& a, std::shared_ptr<const std::string> whole_file,
+                                             int pieces, const RewriteSettings& settings, ImageFormat out_format)
 {
-    std::optional<std::vector<std::string>> encoded = encode_pieces(a, pieces, settings, out_format);
+    std::optional<std::vector<std::string>> encoded =
+        encode_pieces(a, std::move(whole_file), pieces, settings, out_format);
     if (!encoded)
         return std::nullopt;
     try {
@@ -529,11 +532,14 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     if (animation.delays && animation.delays->size() != static_cast<size_t>(frames))
         throw ImageError("The animation has " + std::to_string(animation.delays->size()) +
                          " delays for " + std::to_string(frames) + " frames");
-    // The pieces read the file with decoders of their own; the header's
-    // decoder, which holds the file too, is let go meanwhile.
+    // The pieces read the file with decoders of their own, from the copy
+    // that the header's decoder of a GIF holds (a WebP's is read now); the
+    // header's decoder is let go meanwhile.
     if (pieces > 1) {
+        std::shared_ptr<const std::string> whole_file = file.whole_file();
         image = VImage();
-        if (std::optional<EncodedBytes> joined = encode_in_pieces(animation, pieces, settings, out_format))
+        if (std::optional<EncodedBytes> joined =
+                encode_in_pieces(animation, std::move(whole_file), pieces, settings, out_format))
             return share.keep_output(std::move(*joined));
         image = file.open(1, true);
         if (image.width() != width || image.height() != frame_height * frames)
