@@ -15,6 +15,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -398,6 +399,120 @@ TEST(WebpCuts, EachRunShowsWhatItsFramesShowInTheWholeFile)
     EXPECT_THROW(WebpAnimationCuts(std::string("RIFF\x0C\0\0\0WEBPVP8 \0\0\0\0", 20)), ImageError)
         << "a still in the simple format";
     EXPECT_EQ(WebpAnimationCuts(test::encode_picture(source.frames[0], ".webp")).frames(), 0) << "a still with alpha";
+}
+
+// A chunk as a WebP file holds it.
+std::string webp_chunk(std::string_view fourcc, const std::string& payload)
+{
+    std::string chunk(fourcc);
+    for (int shift = 0; shift < 32; shift += 8)
+        chunk += static_cast<char>(payload.size() >> shift & 0xFF);
+    return chunk + payload + (payload.size() % 2 ? std::string(1, '\0') : "");
+}
+
+std::string le24(uint32_t value)
+{
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF), static_cast<char>(value >> 16 & 0xFF)};
+}
+
+// A frame of an animation of 64x48, its data chunks named but holding no
+// pixels: enough for what the chunks tell.
+struct ChunkFrame {
+    bool whole;
+    std::vector<std::string_view> data;
+    bool replaces = false;  // not blended onto what lies below
+    bool cleared = false;   // back to transparent once shown
+};
+
+std::string chunk_animation(const std::vector<ChunkFrame>& frames)
+{
+    std::vector<std::string> chunks = {webp_chunk("VP8X", std::string("\x12\0\0\0", 4) + le24(63) + le24(47)),
+                                       webp_chunk("ANIM", std::string(6, '\0'))};
+    for (const ChunkFrame& frame : frames) {
+        std::string payload = le24(frame.whole ? 0 : 2) + le24(frame.whole ? 0 : 2) + le24(frame.whole ? 63 : 31) +
+                              le24(frame.whole ? 47 : 23) + le24(100) +
+                              static_cast<char>((frame.replaces ? 2 : 0) | (frame.cleared ? 1 : 0));
+        for (std::string_view name : frame.data)
+            payload += webp_chunk(name, "data");
+        chunks.push_back(webp_chunk("ANMF", payload));
+    }
+    return webp_file(std::vector<std::string_view>(chunks.begin(), chunks.end()));
+}
+
+TEST(WebpCuts, TheCanvasIsOpaqueWhereItsChunksShowIt)
+{
+    const ChunkFrame whole{true, {"VP8 "}};
+    const ChunkFrame part{false, {"VP8 "}};
+    const ChunkFrame blended{false, {"ALPH", "VP8 "}};
+    const ChunkFrame replacing{false, {"ALPH", "VP8 "}, true};
+    const ChunkFrame whole_then_cleared{true, {"VP8 "}, false, true};
+    const ChunkFrame whole_with_alpha{true, {"ALPH", "VP8 "}, true};
+    const ChunkFrame whole_lossless{true, {"VP8L"}, true};  // its header's alpha bit clear
+    const struct {
+        std::vector<ChunkFrame> frames;
+        std::vector<bool> opaque;
+        const char* what;
+    } cases[] = {
+        {{whole, part, blended}, {true, true, true}, "opaque pixels, or alpha blended onto opaque ones"},
+        {{whole, replacing, part, whole}, {true, false, false, true}, "alpha that replaces, until a whole opaque frame"},
+        {{whole_then_cleared, part}, {true, false}, "cleared once shown"},
+        {{part, whole_with_alpha, whole_lossless}, {false, false, false}, "never all under opaque pixels"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = chunk_animation(c.frames);
+        EXPECT_EQ(WebpAnimationCuts(file).opaque_canvas(0, static_cast<int>(c.frames.size())), c.opaque) << c.what;
+    }
+    // A run is composed from nothing, as its own file shows it.
+    const std::string file = chunk_animation({whole, part, blended});
+    EXPECT_EQ(WebpAnimationCuts(file).opaque_canvas(1, 3), (std::vector<bool>{false, false}));
+}
+
+// Frames that the file shows opaque are scaled as they are; one with a
+// hole is still scaled with its colour weighted by its alpha, so that the
+// colour hidden in the hole does not bleed into its edge.
+TEST(AnimationPieces, AFrameWithAHoleAmongOpaqueOnesIsScaledWithoutAFringe)
+{
+    TempDir dir;
+    const VImage background =
+        (VImage::black(320, 272, VImage::option()->set("bands", 4)) + std::vector<double>{230, 210, 190, 255})
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    Animation source;
+    constexpr int kHoleFrame = 13;
+    for (int i = 0; i < 28; ++i) {
+        VImage frame = frame_at(background, 100 + 6 * i, 150);
+        if (i == kHoleFrame)
+            frame = frame.insert(VImage::black(24, 24, VImage::option()->set("bands", 4)), 40, 40);
+        source.frames.push_back(frame.copy_memory());
+        source.delays.push_back(50);
+    }
+    // `exact`: the black hidden in the hole stays there.
+    test::write_file(dir / "hole.webp", test::encode_picture(source.strip(), ".webp[Q=95,kmin=5,kmax=6,exact]"));
+    const std::string file = test::read_file(dir / "hole.webp");
+    const std::vector<bool> opaque = WebpAnimationCuts(file).opaque_canvas(0, 28);
+    ASSERT_FALSE(opaque[kHoleFrame]);
+    ASSERT_GE(std::count(opaque.begin(), opaque.end(), true), 20) << "frames known opaque";
+
+    RewriteSettings settings;
+    settings.format = ImageFormat::webp;
+    settings.quality = 90;
+    settings.threads = 2;
+    settings.target_width = 300;
+    const Rewritten out = rewrite_to_memory(dir / "hole.webp", settings);
+    ASSERT_TRUE(out.bytes) << out.failure;
+    ASSERT_GT(WebpAnimationCuts(out.bytes->joined()).starts().size(), 1u) << "cut into pieces";
+    const VImage frames = decoded(out.bytes->joined());
+    ASSERT_EQ(frames.width(), 300);
+    const VImage frame = frames.crop(0, kHoleFrame * 255, 300, 255);
+    // Around the hole, what shows (colour times alpha) against the source
+    // scaled with its colour weighted by alpha.
+    const auto shown_at_the_edge = [](const VImage& image) {
+        return image.crop(26, 26, 46, 46).premultiply().extract_band(0, VImage::option()->set("n", 3));
+    };
+    const VImage meant = source.frames[kHoleFrame].premultiply().resize(
+        300.0 / 320, VImage::option()->set("vscale", 255.0 / 272)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    EXPECT_GT(psnr(shown_at_the_edge(frame), meant.crop(26, 26, 46, 46).extract_band(0, VImage::option()->set("n", 3))),
+              34);
 }
 
 TEST(PieceStarts, EvenCutsMovedToTheNearestFrameThatMayStartAPiece)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "processing/images/animation_cuts.h"
 #include "processing/images/animation_join.h"
@@ -300,8 +301,10 @@ int frame_count(const VImage& image)
 }
 
 // The frame's pixels for the output: cut from the animation, and scaled
-// when a width is given.
-VImage output_frame(const VImage& frames, int index, int frame_height, int out_width, int out_frame_height)
+// when a width is given. `known_opaque`: the file's chunks show that the
+// frame's alpha, if any, is full everywhere.
+VImage output_frame(const VImage& frames, int index, int frame_height, int out_width, int out_frame_height,
+                    bool known_opaque)
 {
     VImage frame = frames.crop(0, index * frame_height, frames.width(), frame_height);
     // Its loader gives rows in order only: more threads on one frame would
@@ -312,9 +315,10 @@ VImage output_frame(const VImage& frames, int index, int frame_height, int out_w
         return frame;
     // The decoder composes a whole frame anyway. An opaque one is scaled as
     // it is: premultiplying by full alpha changes nothing, and would cost a
-    // pipeline of floats several times the frame's size.
-    bool opaque = false;
-    if (frame.has_alpha()) {
+    // pipeline of floats several times the frame's size. Unless the file
+    // tells, the frame is computed into memory to look.
+    bool opaque = known_opaque;
+    if (frame.has_alpha() && !opaque) {
         frame = frame.copy_memory();
         opaque = frame[frame.bands() - 1].min() >= vips_interpretation_max_alpha(frame.interpretation());
     }
@@ -379,22 +383,27 @@ struct Animation {
 
 // Frames [first, end) of the animation, which `source` holds from `first`
 // on, as an animation of their own; nothing when `first_frame_made`
-// refuses the first of them.
+// refuses the first of them. `known_opaque[i]`: frame first + i is known
+// to be opaque (see output_frame).
 EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, int end,
                            const RewriteSettings& settings, ImageFormat out_format,
                            const std::function<bool(const VImage&)>& first_frame_made,
                            const std::atomic<bool>* given_up = nullptr,
-                           double gif_palette_reuse_error = kGifPaletteReuseError)
+                           double gif_palette_reuse_error = kGifPaletteReuseError,
+                           std::vector<bool> known_opaque = {})
 {
     bool may_go = true;
+    known_opaque.resize(static_cast<size_t>(end - first));
     // The frames after the first are made on the stream's thread, and take
     // copies; only the first, made here, reports back.
     const FrameStream stream(end - first, [&may_go, &first_frame_made, source, given_up,
+                                           known_opaque = std::move(known_opaque),
                                            frame_height = a.frame_height, out_width = a.out_width,
                                            out_frame_height = a.out_frame_height](int i) {
         if (given_up && *given_up)
             throw PieceStopped();
-        VImage frame = output_frame(source, i, frame_height, out_width, out_frame_height);
+        VImage frame = output_frame(source, i, frame_height, out_width, out_frame_height,
+                                    known_opaque[static_cast<size_t>(i)]);
         if (i == 0) {
             frame = frame.copy_memory();
             may_go = first_frame_made(frame);
@@ -476,7 +485,8 @@ std::optional<std::vector<std::string>> encode_pieces(const Animation& a,
             const EncodedBytes bytes = encode_frames(
                 a, source, first, end, settings, out_format,
                 [&](const VImage& frame) { return piece == 0 || covers_below(frame, out_format); },
-                &given_up, kPiecedGifPaletteReuseError);
+                &given_up, kPiecedGifPaletteReuseError,
+                webp ? webp->opaque_canvas(first, end) : std::vector<bool>());
             if (bytes.pieces.empty())
                 return std::nullopt;
             return bytes.joined();

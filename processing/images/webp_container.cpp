@@ -30,6 +30,27 @@ std::vector<WebpChunk> read_chunks(std::string_view bytes, const std::string& wh
     return chunks;
 }
 
+// The frame's offset, then its size, as the canvas's is given.
+bool covers_canvas(const WebpChunk& frame, std::string_view canvas_size)
+{
+    return frame.payload.size() >= 16 && little_endian(frame.payload.substr(0, 6)) == 0 &&
+           frame.payload.substr(6, 6) == canvas_size;
+}
+
+// Lossy data holds alpha only in an ALPH chunk; lossless data always may.
+bool may_hold_alpha(const WebpChunk& frame)
+{
+    if (frame.payload.size() < 16)
+        return true;
+    bool lossy = false;
+    for (const WebpChunk& data : read_chunks(frame.payload.substr(16), "WebP frame")) {
+        if (data.fourcc == "ALPH" || data.fourcc == "VP8L")
+            return true;
+        lossy = lossy || data.fourcc == "VP8 ";
+    }
+    return !lossy;
+}
+
 }  // namespace
 
 std::vector<WebpChunk> webp_chunks(std::string_view file, const std::string& what)
@@ -46,8 +67,7 @@ std::vector<WebpChunk> webp_chunks(std::string_view file, const std::string& wha
 
 bool whole_and_opaque(const WebpChunk& frame, std::string_view canvas_size)
 {
-    if (frame.payload.size() < 16 || little_endian(frame.payload.substr(0, 6)) != 0 ||
-        frame.payload.substr(6, 6) != canvas_size)
+    if (!covers_canvas(frame, canvas_size))
         return false;
     for (const WebpChunk& data : read_chunks(frame.payload.substr(16), "WebP frame")) {
         if (data.fourcc == "ALPH")
@@ -80,15 +100,16 @@ std::string webp_file(const std::vector<std::string_view>& parts)
 WebpAnimationCuts::WebpAnimationCuts(std::string_view file)
 {
     const std::vector<WebpChunk> chunks = webp_chunks(file, "WebP file");
-    const std::string_view canvas_size = chunks[0].payload.substr(4, 6);
+    canvas_size_ = chunks[0].payload.substr(4, 6);
     for (const WebpChunk& chunk : chunks) {
         if (chunk.fourcc != "ANMF") {
             (frames_.empty() ? head_ : tail_).push_back(chunk);
             continue;
         }
-        if (frames_.empty() || whole_and_opaque(chunk, canvas_size))
+        if (frames_.empty() || whole_and_opaque(chunk, canvas_size_))
             starts_.push_back(static_cast<int>(frames_.size()));
         frames_.push_back(chunk);
+        may_hold_alpha_.push_back(may_hold_alpha(chunk));
     }
 }
 
@@ -113,6 +134,30 @@ uint64_t WebpAnimationCuts::frame_bytes(int first, int end) const
     for (int i = std::max(first, 0); i < std::min(end, frames()); ++i)
         bytes += frames_[static_cast<size_t>(i)].whole.size();
     return bytes;
+}
+
+std::vector<bool> WebpAnimationCuts::opaque_canvas(int first, int end) const
+{
+    std::vector<bool> opaque;
+    bool canvas_opaque = false;
+    bool cleared = false;  // the frame before goes back to transparent
+    for (int i = std::max(first, 0); i < std::min(end, frames()); ++i) {
+        const WebpChunk& frame = frames_[static_cast<size_t>(i)];
+        const bool alpha = may_hold_alpha_[static_cast<size_t>(i)];
+        // A frame too short for its flags holds no pixels either.
+        const auto flags = static_cast<uint8_t>(frame.payload.size() >= 16 ? frame.payload[15] : 0x03);
+        if (cleared)
+            canvas_opaque = false;
+        // Opaque pixels over all of it make it opaque; pixels with alpha
+        // that replace those below, not blended onto them, may make a hole.
+        if (!alpha && covers_canvas(frame, canvas_size_))
+            canvas_opaque = true;
+        else if (alpha && (flags & 0x02) != 0)
+            canvas_opaque = false;
+        opaque.push_back(canvas_opaque);
+        cleared = (flags & 0x01) != 0;
+    }
+    return opaque;
 }
 
 }  // namespace tobelin

@@ -34,7 +34,9 @@ std::string webp_file(const std::vector<std::string_view>& parts);
 // exactly what those frames show in the whole file.
 class WebpAnimationCuts {
 public:
-    // Throws ImageError for a file that is not an extended WebP.
+    // Throws ImageError for a file that is not an extended WebP, or whose
+    // frames' chunks do not walk. Holds views of `file`, which must
+    // outlive it.
     explicit WebpAnimationCuts(std::string_view file);
 
     int frames() const { return static_cast<int>(frames_.size()); }
@@ -45,10 +47,17 @@ public:
     std::string run(int first, int end) const;
     // The bytes of frames [first, end) in the file.
     uint64_t frame_bytes(int first, int end) const;
+    // For each of frames [first, end) composed from nothing, as run() gives
+    // them: whether the canvas is opaque everywhere once it is drawn, as far
+    // as the chunks tell. A lossless frame may hold alpha whatever its
+    // header says, and counts as holding it.
+    std::vector<bool> opaque_canvas(int first, int end) const;
 
 private:
+    std::string_view canvas_size_;  // as the VP8X chunk gives it
     std::vector<WebpChunk> head_, tail_;  // before and after the frames
     std::vector<WebpChunk> frames_;
+    std::vector<bool> may_hold_alpha_;  // each frame's
     std::vector<int> starts_;
 };
 

@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!gif && !pieces.empty()) {
         try {
             const tobelin::WebpAnimationCuts cuts(pieces[0]);
+            if (cuts.opaque_canvas(0, cuts.frames()).size() != static_cast<size_t>(cuts.frames()))
+                __builtin_trap();
             const std::vector<int>& starts = cuts.starts();
             for (size_t i = 0; i < starts.size(); ++i) {
                 const int end = i + 1 < starts.size() ? starts[i + 1] : cuts.frames();
