@@ -33,7 +33,7 @@ std::vector<WebpChunk> read_chunks(std::string_view bytes, const std::string& wh
 // The frame's offset, then its size, as the canvas's is given.
 bool covers_canvas(const WebpChunk& frame, std::string_view canvas_size)
 {
-    return frame.payload.size() >= 16 && little_endian(frame.payload.substr(0, 6)) == 0 &&
+    return frame.payload.size() >= 16 && frame.payload.substr(0, 6) == std::string_view("\0\0\0\0\0\0", 6) &&
            frame.payload.substr(6, 6) == canvas_size;
 }
 
