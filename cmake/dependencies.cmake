@@ -6,6 +6,7 @@
 add_library(dep_vips INTERFACE)
 add_library(dep_icu INTERFACE)
 add_library(dep_tk INTERFACE)
+add_library(dep_jpegli INTERFACE)
 # Runs scripts/SCRIPT, which fetches or builds something into a cache
 # folder once and prints that folder on its last line, into VAR.
 function(folder_from_script var script)
@@ -30,6 +31,19 @@ set(vips ${TOBELIN_VIPS})
 if(NOT EXISTS ${vips}/complete)
   message(FATAL_ERROR "TOBELIN_VIPS: run scripts/deps/vips.sh ${TOBELIN_VIPS_PLATFORM} and pass its folder")
 endif()
+# jpegli, the JPEG encoder, built once per platform from Debian's sources
+# (scripts/deps/jpegli.sh) and linked into the image library.
+set(TOBELIN_JPEGLI "" CACHE PATH "The folder that scripts/deps/jpegli.sh prints (built when empty)")
+if(NOT TOBELIN_JPEGLI OR TOBELIN_JPEGLI MATCHES "/jpegli-[^/]*-r[0-9]+$")
+  folder_from_script(jpegli_out deps/jpegli.sh ${TOBELIN_VIPS_PLATFORM})
+  set(TOBELIN_JPEGLI ${jpegli_out} CACHE PATH "The folder that scripts/deps/jpegli.sh prints (built when empty)" FORCE)
+endif()
+if(NOT EXISTS ${TOBELIN_JPEGLI}/complete)
+  message(FATAL_ERROR "TOBELIN_JPEGLI: run scripts/deps/jpegli.sh ${TOBELIN_VIPS_PLATFORM} and pass its folder")
+endif()
+target_include_directories(dep_jpegli SYSTEM INTERFACE ${TOBELIN_JPEGLI}/include)
+target_link_libraries(dep_jpegli INTERFACE ${TOBELIN_JPEGLI}/lib/libjpegli-static.a
+  ${TOBELIN_JPEGLI}/lib/libhwy.a)
 # Only this libvips's headers: Debian's may be installed too (the
 # benchmark's vipsthumbnail brings its library), and must never be seen.
 target_include_directories(dep_vips SYSTEM BEFORE INTERFACE ${vips}/include ${vips}/include/glib-2.0)

@@ -325,7 +325,7 @@ TEST(FailedRewrite, ALineNamesTheDamageThatWritingRevealed)
     Writer write{dir / "out"};
     const std::string src = dir / "source.png";
     test::write_file(src, png_with_bad_adler(test::make_picture(300, 200)));
-    for (const char* ext : {".png", ".tiff"}) {
+    for (const char* ext : {".png", ".tiff", ".jpg"}) {
         const std::string copy = dir / (std::string("damaged") + ext);
         std::filesystem::copy_file(src, copy);
         testing::internal::CaptureStdout();

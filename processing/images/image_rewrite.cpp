@@ -16,6 +16,7 @@
 #include "processing/images/decoder_reports.h"
 #include "processing/images/frame_stream.h"
 #include "processing/images/image_loading.h"
+#include "processing/images/jpeg_encoder.h"
 #include "processing/images/lanczos.h"
 #include "processing/images/memory_budget.h"
 #include "processing/images/image_limits.h"
@@ -156,23 +157,7 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
         // 255 whatever their format: black for 16-bit grey.
         if (image.has_alpha())
             image = flatten_onto_white(image);
-        // Optimised Huffman tables (for a picture small enough that libjpeg
-        // may hold its coefficients) and deringing, on the standard
-        // quantisation tables, so that the quality means what it meant;
-        // colour at half resolution below quality 100. Progressive scans
-        // and trellis quantisation would save more bytes, but cost more
-        // time than a batch can give (docs/performance.md).
-        auto* options = VImage::option()
-                            ->set("optimize_coding", static_cast<uint64_t>(image.width()) *
-                                                             static_cast<uint64_t>(image.height()) <=
-                                                         kOptimisedJpegPixels)
-                            ->set("overshoot_deringing", true);
-        if (quality) {
-            options->set("Q", *quality);
-            options->set("subsample_mode", *quality < 100 ? VIPS_FOREIGN_SUBSAMPLE_ON : VIPS_FOREIGN_SUBSAMPLE_OFF);
-        }
-        image.jpegsave_target(out.target(), options);
-        return out.take();
+        return encode_jpeg(image, quality);
     }
     case ImageFormat::webp:
         // The WebP choice gives the quality and method 4; a WebP that stays
