@@ -1,5 +1,6 @@
 // Encodes the same scaled pictures with each candidate setting of the JPEG
-// and WebP encoders at every quality of the window's choice from 50 to 90,
+// encoders (libvips's and jpegli) and the WebP encoder at every quality of
+// the window's choice from 50 to 90,
 // for bench/bytes_and_look.sh:
 //   encoder_trial WIDTH|0 OUT_DIR FILE...
 // Writes OUT_DIR/NAME.ref.png (the scaled picture, the reference of the
@@ -16,6 +17,8 @@
 
 #include <vips/vips8>
 
+#include "processing/images/jpegli_compressor.h"
+
 namespace {
 
 using vips::VImage;
@@ -25,7 +28,13 @@ struct Setting {
     const char* suffix;
     // Options beside the quality; every JPEG keeps the standard tables.
     void (*options)(vips::VOption*);
+    // Or, for jpegli, its settings beside the quality.
+    void (*jpegli)(tobelin::JpegSettings&) = nullptr;
 };
+
+// jpegli with colour at half resolution, progressive level 2, adaptive
+// quantisation off, unless the setting says otherwise.
+constexpr auto kNoOptions = [](vips::VOption*) {};
 
 const Setting kSettings[] = {
     {"jpeg-libvips", ".jpg", [](vips::VOption*) {}},
@@ -59,6 +68,15 @@ const Setting kSettings[] = {
              ->set("trellis_quant", true)->set("overshoot_deringing", true)
              ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF);
      }},
+    {"jpegli-420-p2", ".jpg", kNoOptions, [](tobelin::JpegSettings&) {}},
+    {"jpegli-420-p2-aq", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.adaptive_quantisation = true; }},
+    {"jpegli-444-p2", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.subsample_chroma = false; }},
+    {"jpegli-420-p1", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.progressive_level = 1; }},
+    {"jpegli-420-p0", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.progressive_level = 0; }},
+    {"jpegli-420-p0-standard", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) {
+         s.progressive_level = 0;
+         s.optimise_coding = false;
+     }},
     {"webp-libvips", ".webp", [](vips::VOption* o) { o->set("effort", 4); }},
     {"webp-sharp-yuv", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("smart_subsample", true); }},
     {"webp-deblock", ".webp", [](vips::VOption* o) { o->set("effort", 4)->set("smart_deblock", true); }},
@@ -70,6 +88,29 @@ const Setting kSettings[] = {
          o->set("effort", 4)->set("smart_subsample", true)->set("smart_deblock", true);
      }},
 };
+
+// The picture's rows straight to jpegli, as Tobelin's encoder gives them.
+std::string encode_with_jpegli(const VImage& picture, const Setting& setting, int quality)
+{
+    tobelin::JpegSettings settings;
+    settings.width = picture.width();
+    settings.height = picture.height();
+    settings.components = picture.bands();
+    settings.quality = quality;
+    settings.subsample_chroma = true;
+    settings.progressive_level = 2;
+    settings.optimise_coding = true;
+    setting.jpegli(settings);
+    tobelin::JpegliCompressor compressor(settings);
+    size_t size = 0;
+    auto* pixels = static_cast<unsigned char*>(picture.write_to_memory(&size));
+    std::vector<unsigned char*> rows(static_cast<size_t>(picture.height()));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels + y * static_cast<size_t>(picture.width() * picture.bands());
+    compressor.write_rows(rows.data(), picture.height());
+    g_free(pixels);
+    return compressor.finish().joined();
+}
 
 VImage luma(const VImage& image)
 {
@@ -97,6 +138,8 @@ int main(int argc, char** argv)
     const std::string out = argv[2];
     // ENCODER_TRIAL_ONLY=TEXT tries only the settings whose names hold TEXT.
     const char* only = std::getenv("ENCODER_TRIAL_ONLY");
+    // ENCODER_TRIAL_TO_100=1 goes on to quality 100.
+    const int max_quality = std::getenv("ENCODER_TRIAL_TO_100") ? 100 : 90;
     for (int i = 3; i < argc; ++i) {
         const std::string name = std::filesystem::path(argv[i]).stem().string();
         VImage picture = VImage::new_from_file(argv[i]);
@@ -109,15 +152,24 @@ int main(int argc, char** argv)
         picture.write_to_file((out + "/" + name + ".ref.png").c_str());
         for (const Setting& setting : kSettings)
             if (!only || std::string(setting.name).find(only) != std::string::npos)
-            for (int quality = 50; quality <= 90; quality += 10) {
+            for (int quality = 50; quality <= max_quality; quality += 10) {
                 auto* options = VImage::option()->set("Q", quality)->set("keep", VIPS_FOREIGN_KEEP_NONE);
                 setting.options(options);
                 void* data = nullptr;
                 size_t length = 0;
+                std::string jpegli_bytes;
                 const auto start = std::chrono::steady_clock::now();
-                picture.write_to_buffer(setting.suffix, &data, &length, options);
+                if (setting.jpegli) {
+                    jpegli_bytes = encode_with_jpegli(picture, setting, quality);
+                    length = jpegli_bytes.size();
+                } else {
+                    picture.write_to_buffer(setting.suffix, &data, &length, options);
+                }
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                const VImage decoded = VImage::new_from_buffer(data, length, "").copy_memory();
+                const VImage decoded =
+                    (setting.jpegli ? VImage::new_from_buffer(jpegli_bytes.data(), length, "")
+                                    : VImage::new_from_buffer(data, length, ""))
+                        .copy_memory();
                 g_free(data);
                 decoded.write_to_file((out + "/" + name + "." + setting.name + "." + std::to_string(quality) + ".png").c_str());
                 std::printf("%s %s %d %zu %.4f %.5f\n", name.c_str(), setting.name, quality, length, seconds,
