@@ -15,16 +15,18 @@ else()
   endif()
 endif()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
-  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/packaging/notices.sh ${notices_args}
+  COMMAND ${CMAKE_COMMAND} -E env JPEGLI_DIR=${TOBELIN_JPEGLI}
+    bash ${CMAKE_SOURCE_DIR}/scripts/packaging/notices.sh ${notices_args}
     ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
   DEPENDS ${CMAKE_SOURCE_DIR}/scripts/packaging/notices.sh ${vips_package_files}
-    ${notices_inputs}
+    ${notices_inputs} ${TOBELIN_JPEGLI}/licenses/versions
   VERBATIM)
 set(notices_outputs ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
 if(NOT WIN32)
   string(REGEX REPLACE "^/" "" private_libdir_in_package ${CMAKE_INSTALL_FULL_LIBDIR}/tobelin)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/copyright
-    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/packaging/debian_copyright.sh ${vips}
+    COMMAND ${CMAKE_COMMAND} -E env JPEGLI_DIR=${TOBELIN_JPEGLI}
+      bash ${CMAKE_SOURCE_DIR}/scripts/packaging/debian_copyright.sh ${vips}
       ${private_libdir_in_package} ${CMAKE_BINARY_DIR}/copyright
     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/packaging/debian_copyright.sh ${vips_package_files}
     VERBATIM)

@@ -6,11 +6,15 @@
 # notices themselves are in THIRD-PARTY-NOTICES.txt beside it
 # (scripts/packaging/notices.sh).
 #   debian_copyright.sh VIPS_DIR LIBDIR OUT
+# JPEGLI_DIR names the folder of scripts/deps/jpegli.sh, whose jpegli and
+# highway are linked into the image library.
 set -euo pipefail
 source "$(dirname "$0")/vips_package_info.sh"
 vips=$1
 libdir=$2
 out=$3
+jpegli=${JPEGLI_DIR:?the folder of scripts/deps/jpegli.sh}
+jpegli_version() { sed -n "s/^$1 //p" "$jpegli/licenses/versions"; }
 
 vips_so=$(vips_so_name "$vips")
 # A licence of the table as a short name of the copyright format.
@@ -40,6 +44,8 @@ while IFS='|' read -r name licence; do
 done < <(vips_licence_rows "$vips")
 mapfile -t names < <(printf '%s\n' "${names[@]}" | sort -u)
 expression=$(printf '%s\n' "${names[@]}" | paste -sd'&' | sed 's/&/ and /g')
+# And what the image library links beside libvips.
+mapfile -t names < <(printf '%s\n' "${names[@]}" BSD-3-clause Apache-2.0 | sort -u)
 
 {
   echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
@@ -56,6 +62,13 @@ expression=$(printf '%s\n' "${names[@]}" | paste -sd'&' | sed 's/&/ and /g')
   echo "Copyright: The Tobelin developers; Unicode, Inc. and others (ICU)"
   echo "License: LicenseRef-proprietary and LicenseRef-ICU"
   echo "Comment: ICU's libicuuc is linked into the program."
+  echo
+  echo "Files: $libdir/libtobelin_images.so"
+  echo "Copyright: The Tobelin developers; the JPEG XL project authors (jpegli);"
+  echo " Google LLC and the highway contributors (highway)"
+  echo "License: LicenseRef-proprietary and BSD-3-clause and Apache-2.0"
+  echo "Comment: jpegli $(jpegli_version jpegli) and highway $(jpegli_version highway) are linked into"
+  echo " Tobelin's image code."
   echo
   echo "Files: $libdir/$vips_so"
   echo "Copyright: John Cupitt and the libvips contributors, and the authors of the"
@@ -81,6 +94,8 @@ expression=$(printf '%s\n' "${names[@]}" | paste -sd'&' | sed 's/&/ and /g')
                echo " version 3 is in /usr/share/common-licenses/LGPL-3." ;;
       MPL-2.0) echo " On Debian systems the text of the Mozilla Public License 2.0 is in"
                echo " /usr/share/common-licenses/MPL-2.0." ;;
+      Apache-2.0) echo " On Debian systems the text of the Apache License 2.0 is in"
+                  echo " /usr/share/common-licenses/Apache-2.0." ;;
       *) echo " The text, with each library's copyright notices, is in"
          echo " /usr/share/doc/tobelin/THIRD-PARTY-NOTICES.txt." ;;
     esac

@@ -13,6 +13,8 @@
 #   notices.sh portable VIPS_DIR ICU_DIR DEPS_DIR OUT
 #   notices.sh windows VIPS_DIR DEPS_DIR OUT
 #   notices.sh --packages     the Debian packages it reads from
+# JPEGLI_DIR names the folder that scripts/deps/jpegli.sh printed for the
+# platform: jpegli and highway are linked into the image library.
 set -euo pipefail
 source "$(dirname "$0")/vips_package_info.sh"
 
@@ -69,6 +71,9 @@ platform=$1
 vips=$2
 out=${!#}
 
+jpegli=${JPEGLI_DIR:?the folder of scripts/deps/jpegli.sh}
+jpegli_version() { sed -n "s/^$1 //p" "$jpegli/licenses/versions"; }
+
 rule() { printf '%s\n' "==============================================================================="; }
 thin() { printf '%s\n' "-------------------------------------------------------------------------------"; }
 copyright_of() { echo "/usr/share/doc/$1/copyright"; }
@@ -114,7 +119,8 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     echo "File: tobelin.exe          Tobelin, with ICU $icu_version and the mingw-w64 runtime"
     echo "                           (GCC's libstdc++ and libgcc, winpthreads) linked in"
     echo "File: tobelin_images.dll   Tobelin's image code, with libvips's C++ interface"
-    echo "                           ($vips_version_text) and the mingw-w64 runtime linked in"
+    echo "                           ($vips_version_text), jpegli $(jpegli_version jpegli), highway $(jpegli_version highway)"
+    echo "                           and the mingw-w64 runtime linked in"
     echo "File: libvips-42.dll       libvips $vips_version_text and the libraries built into it"
     echo "File: tcl86.dll            Tcl $(dep_version tcl); its scripts in lib\\tcl8 and lib\\tcl8.6"
     echo "File: tk86.dll             Tk $(dep_version tk); its scripts in lib\\tk8.6"
@@ -122,7 +128,8 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     echo "The installer and uninstall.exe are made with NSIS $(debian_version nsis | sed 's/-.*//')."
   else
     echo "File: tobelin              Tobelin, with ICU $icu_version linked in"
-    echo "File: libtobelin_images.so Tobelin's image code"
+    echo "File: libtobelin_images.so Tobelin's image code, with jpegli $(jpegli_version jpegli) and"
+    echo "                           highway $(jpegli_version highway) linked in"
     echo "File: $(vips_so_name "$vips")   libvips $vips_version_text and the libraries built into it"
     if [[ $platform == portable ]]; then
       echo "File: libtcl8.6.so         Tcl $(dep_version tcl), with zlib $(dep_version zlib) from Tcl's sources"
@@ -199,6 +206,33 @@ refer() {  # remembers the texts under /usr/share/common-licenses a file names
     echo
   done < <(vips_licence_rows "$vips")
   referred_licences+=(LGPL-3 GPL-3)   # the LGPL, and the GPL it builds on
+
+  rule
+  echo "jpegli $(jpegli_version jpegli) and highway $(jpegli_version highway), the JPEG encoder in the image library"
+  rule
+  echo "jpegli from Debian's source package jpeg-xl, highway from Debian's source"
+  echo "package highway, built into the image library with the libjpeg API headers"
+  echo "of libjpeg-turbo $(jpegli_version libjpeg-turbo)."
+  echo
+  thin
+  echo "jpegli (the JPEG XL project): BSD 3-Clause, with a patent grant"
+  thin
+  cat "$jpegli/licenses/jpegli.LICENSE"
+  echo
+  cat "$jpegli/licenses/jpegli.PATENTS"
+  echo
+  thin
+  echo "highway: Apache License 2.0 (it is also offered under BSD 3-Clause)"
+  thin
+  cat "$jpegli/licenses/highway.LICENSE"
+  echo
+  thin
+  echo "libjpeg-turbo's libjpeg API headers: the IJG licence and BSD 3-Clause"
+  thin
+  cat "$jpegli/licenses/libjpeg-turbo.LICENSE.md"
+  echo
+  cat "$jpegli/licenses/libjpeg-turbo.README.ijg"
+  echo
 
   rule
   echo "ICU $icu_version: the Unicode licence (and the licences of the parts ICU holds)"
