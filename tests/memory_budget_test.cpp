@@ -96,9 +96,15 @@ TEST(MemoryBudget, EstimatesCountWhatHoldsTheWholePicture)
     // 20000x15000 x 3 bands x 2 bytes of coefficients.
     EXPECT_EQ(estimated_job_bytes(progressive) - estimated_job_bytes(baseline), 1'800'000'000u);
     EXPECT_LT(estimated_job_bytes(baseline), 300 * mib) << "a streamed reduction holds rows only";
-    // The WebP encoder holds 16 bytes a pixel, libjpeg a small JPEG's
-    // coefficients for its optimised tables (6 at most).
-    EXPECT_EQ(estimated_job_bytes(to_webp) - estimated_job_bytes(baseline), 800u * 600 * (16 - 6));
+    // The WebP encoder holds 16 bytes a pixel, jpegli a small JPEG's
+    // coefficients and their symbols (6 bytes a sample, 3 samples a pixel).
+    EXPECT_EQ(estimated_job_bytes(baseline) - estimated_job_bytes(to_webp), 800u * 600 * (18 - 16));
+    ImageShape grey = baseline;
+    grey.bands = 1;
+    ImageShape grey_to_webp = grey;
+    grey_to_webp.out_format = ImageFormat::webp;
+    EXPECT_EQ(estimated_job_bytes(grey_to_webp) - estimated_job_bytes(grey), 800u * 600 * (16 - 6))
+        << "a grey JPEG holds one sample a pixel";
     EXPECT_GT(estimated_job_bytes(enlarged), estimated_output_bytes(enlarged));
     EXPECT_GE(estimated_output_bytes(enlarged), 16000u * 10000 * 3);
     EXPECT_EQ(estimated_job_bytes(interlaced_png) - estimated_job_bytes(plain_png), 10000u * 10000 * 8);

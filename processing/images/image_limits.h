@@ -16,11 +16,12 @@ inline constexpr uint64_t kMaxImagePixels = 300'000'000;
 // waiting to be written (300 MP x 3).
 inline constexpr uint64_t kImageMemoryBudget = uint64_t{3} << 30;
 
-// A JPEG of up to this many pixels gets optimised Huffman tables, for
-// which libjpeg holds every DCT coefficient of the picture (2 bytes a
-// sample, 6 a pixel at most); a larger one streams with the standard
-// tables.
+// A JPEG of up to this many pixels is progressive, with Huffman tables
+// made for it, for which jpegli holds every DCT coefficient of the picture
+// and the symbols it codes them with (kHeldJpegSampleBytes a sample); a
+// larger one streams, sequential, with the standard tables.
 inline constexpr uint64_t kOptimisedJpegPixels = 16'777'216;
+inline constexpr uint64_t kHeldJpegSampleBytes = 6;
 
 // A PNG with alpha up to this many bytes of pixels is held whole and
 // encoded twice, with and without row filters, to keep the lighter.

@@ -89,9 +89,12 @@ uint64_t estimated_job_bytes(const ImageShape& s)
         bytes += std::min(in_pixels * bands * static_cast<uint64_t>(s.sample_bytes), kTiffStripLimit);
     // Encoders that hold the whole picture.
     bytes += out_pixels * static_cast<uint64_t>(traits_of(s.out_format).whole_encode_bytes);
-    // libjpeg holds a small JPEG's coefficients to optimise its tables.
+    // jpegli holds a small JPEG's coefficients, and their Huffman symbols,
+    // for its progressive scans and optimised tables: 6 bytes a sample, of
+    // which a JPEG stores one for grey, three for colour at full
+    // resolution, four for CMYK.
     if (s.out_format == ImageFormat::jpeg && out_pixels <= kOptimisedJpegPixels)
-        bytes += out_pixels * 6;
+        bytes += out_pixels * kHeldJpegSampleBytes * static_cast<uint64_t>(s.bands <= 2 ? 1 : std::min(s.bands, 4));
     // A small PNG with alpha is held whole and encoded twice.
     const uint64_t out_raw = out_pixels * bands * static_cast<uint64_t>(s.sample_bytes);
     if (s.out_format == ImageFormat::png && png_tried_both_ways(s.bands, out_raw))
