@@ -56,7 +56,10 @@ def main():
     for line in sys.stdin:
         name, setting, quality, size, seconds, ssim, distance = line.split()
         rows[(setting, name)].append((float(ssim), -float(distance), int(size), float(seconds)))
-    settings = sorted({s for s, _ in rows if s.split("-")[0] == baseline.split("-")[0]},
+    # jpegli's settings are JPEG's too.
+    def family(setting):
+        return "jpeg" if setting.startswith("jpeg") else setting.split("-")[0]
+    settings = sorted({s for s, _ in rows if family(s) == family(baseline)},
                       key=lambda s: (s != baseline, s))
     names = sorted({n for _, n in rows})
     base_seconds = sum(r[3] for n in names for r in rows[(baseline, n)])

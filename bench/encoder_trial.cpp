@@ -17,6 +17,7 @@
 
 #include <vips/vips8>
 
+#include "processing/images/jpeg_encoder.h"
 #include "processing/images/jpegli_compressor.h"
 
 namespace {
@@ -71,6 +72,12 @@ const Setting kSettings[] = {
     {"jpegli-420-p2", ".jpg", kNoOptions, [](tobelin::JpegSettings&) {}},
     {"jpegli-420-p2-aq", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.adaptive_quantisation = true; }},
     {"jpegli-444-p2", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.subsample_chroma = false; }},
+    {"jpegli-444-p2-standard", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) {
+         s.subsample_chroma = false;
+         s.standard_tables = true;
+     }},
+    // Tobelin's own JPEG encoder, as it stands.
+    {"jpegli-tobelin", ".jpg", kNoOptions, [](tobelin::JpegSettings&) {}},
     {"jpegli-420-p1", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.progressive_level = 1; }},
     {"jpegli-420-p0", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.progressive_level = 0; }},
     {"jpegli-420-p0-standard", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) {
@@ -92,6 +99,8 @@ const Setting kSettings[] = {
 // The picture's rows straight to jpegli, as Tobelin's encoder gives them.
 std::string encode_with_jpegli(const VImage& picture, const Setting& setting, int quality)
 {
+    if (std::string(setting.name) == "jpegli-tobelin")
+        return tobelin::encode_jpeg(picture, quality).joined();
     tobelin::JpegSettings settings;
     settings.width = picture.width();
     settings.height = picture.height();

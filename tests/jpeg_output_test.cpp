@@ -203,6 +203,22 @@ TEST(JpegOutput, ColourIsAtHalfResolutionBelowQualityHundredOnly)
     EXPECT_EQ(frame_of(encoded(picture, 100)).sampling, (std::vector<int>{0x11, 0x11, 0x11}));
 }
 
+TEST(JpegOutput, AtQualityHundredTheLookIsAtLeastLibvipsOwn)
+{
+    // Every coefficient kept to its unit, and none rounded away: fine
+    // grain, whose small coefficients a quantiser would most like to drop.
+    const VImage grain =
+        VImage::gaussnoise(256, 192, VImage::option()->set("sigma", 6.0)->set("mean", 0.0)->set("seed", 7));
+    const VImage source =
+        (test::make_picture(256, 192) + grain.bandjoin(grain).bandjoin(grain)).cast(VIPS_FORMAT_UCHAR);
+    const std::string ours = encoded(source, 100);
+    const std::string theirs = libvips_jpeg(source, 100);
+    const double ours_psnr = psnr(VImage::new_from_buffer(ours.data(), ours.size(), ""), source);
+    const double theirs_psnr = psnr(VImage::new_from_buffer(theirs.data(), theirs.size(), ""), source);
+    EXPECT_GE(ours_psnr, theirs_psnr - 0.05) << ours_psnr << " dB against " << theirs_psnr;
+    EXPECT_GT(ours_psnr, 45.0);
+}
+
 TEST(JpegOutput, APictureTooLargeToHoldItsCoefficientsStreamsSequentially)
 {
     // Progressive scans need every coefficient first; past the limit the

@@ -35,6 +35,23 @@ VImage jpeg_layout(VImage image)
     return image;
 }
 
+// At quality 100 the standard tables keep every coefficient to its unit;
+// jpegli's quantiser, though, still rounds the smallest coefficients of a
+// YCbCr picture to zero, and loses more of the look than libjpeg does
+// there. So the colour is converted here, as JFIF defines it, and jpegli
+// takes the samples as they are: decoders read three components with the
+// ids 1, 2 and 3 as YCbCr.
+constexpr int kExactQuality = 100;
+
+VImage jfif_ycbcr(const VImage& rgb)
+{
+    const VImage matrix = VImage::new_matrixv(3, 3,                     //
+                                              0.299, 0.587, 0.114,        //
+                                              -0.168736, -0.331264, 0.5,  //
+                                              0.5, -0.418688, -0.081312);
+    return (rgb.recomb(matrix) + std::vector<double>{0, 128, 128}).rint().cast(VIPS_FORMAT_UCHAR);
+}
+
 JpegSettings settings_for(const VImage& image, std::optional<int> quality)
 {
     JpegSettings settings;
@@ -51,6 +68,8 @@ JpegSettings settings_for(const VImage& image, std::optional<int> quality)
     settings.progressive_level = held ? 2 : 0;
     settings.optimise_coding = held;
     settings.adaptive_quantisation = false;
+    settings.standard_tables = settings.quality >= kExactQuality;
+    settings.ycbcr_given = settings.standard_tables && settings.components == 3;
     return settings;
 }
 
@@ -89,7 +108,10 @@ EncodedBytes encode_jpeg(VImage image, std::optional<int> quality)
     // marker is: CMYK is stored inverted.
     if (image.bands() == 4)
         image = image.invert();
-    JpegliCompressor compressor(settings_for(image, quality));
+    const JpegSettings settings = settings_for(image, quality);
+    if (settings.ycbcr_given)
+        image = jfif_ycbcr(image);
+    JpegliCompressor compressor(settings);
     for (const JpegMarker& marker : markers)
         compressor.write_marker(marker.code, marker.payload);
     RowSink sink{compressor, {}, {}};

@@ -139,13 +139,19 @@ JpegliCompressor::JpegliCompressor(const JpegSettings& settings) : state_(std::m
         cinfo->input_components = settings.components;
         cinfo->in_color_space = settings.components == 1 ? JCS_GRAYSCALE
                                 : settings.components == 4 ? JCS_CMYK
+                                : settings.ycbcr_given     ? JCS_UNKNOWN
                                                            : JCS_RGB;
+        if (settings.standard_tables)
+            jpegli_use_standard_quant_tables(cinfo);
         jpegli_set_defaults(cinfo);
-        jpegli_set_distance(cinfo, distance_of_quality(settings.quality), TRUE);
+        if (settings.standard_tables)
+            jpegli_set_quality(cinfo, settings.quality, TRUE);
+        else
+            jpegli_set_distance(cinfo, distance_of_quality(settings.quality), TRUE);
         jpegli_enable_adaptive_quantization(cinfo, settings.adaptive_quantisation ? TRUE : FALSE);
         jpegli_set_progressive_level(cinfo, settings.progressive_level);
         cinfo->optimize_coding = settings.optimise_coding ? TRUE : FALSE;
-        if (settings.components == 3) {
+        if (settings.components == 3 && !settings.ycbcr_given) {
             const int h = settings.subsample_chroma ? 2 : 1;
             cinfo->comp_info[0].h_samp_factor = h;
             cinfo->comp_info[0].v_samp_factor = h;

@@ -16,11 +16,17 @@ struct JpegSettings {
     // 1: grey; 3: RGB, stored as YCbCr; 4: CMYK, stored inverted as Adobe's
     // encoders store it.
     int components = 3;
+    // The 3 components are YCbCr already, as JFIF defines it: stored as
+    // they come, with one table for all.
+    bool ycbcr_given = false;
     int quality = 75;  // 0 to 100, as the window offers it
     bool subsample_chroma = true;  // colour at half resolution both ways
     int progressive_level = 0;     // 0: sequential
     bool optimise_coding = false;  // Huffman tables made for this picture
     bool adaptive_quantisation = false;
+    // The tables of the JPEG standard, scaled by the quality as libjpeg
+    // scales them, instead of jpegli's own.
+    bool standard_tables = false;
 };
 
 // The butteraugli distance that jpegli aims at for a quality: 1.0 looks
