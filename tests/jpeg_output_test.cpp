@@ -205,8 +205,8 @@ TEST(JpegOutput, ColourIsAtHalfResolutionBelowQualityHundredOnly)
 
 TEST(JpegOutput, AtQualityHundredTheLookIsAtLeastLibvipsOwn)
 {
-    // Every coefficient kept to its unit, and none rounded away: fine
-    // grain, whose small coefficients a quantiser would most like to drop.
+    // Fine grain, whose small coefficients coarser tables or colour at half
+    // resolution would drop, comes out at least as close as from libvips.
     const VImage grain =
         VImage::gaussnoise(256, 192, VImage::option()->set("sigma", 6.0)->set("mean", 0.0)->set("seed", 7));
     const VImage source =
