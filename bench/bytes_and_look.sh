@@ -2,12 +2,15 @@
 # Bytes against look, on real pictures from Debian's packages
 # (bench/look_corpus.sh): 12 camera photographs and 35 PNG wallpapers.
 #   bash bench/bytes_and_look.sh [BEFORE_BUILD_DIR]
-# 1. Each candidate setting of the JPEG and WebP encoders (bench/encoder_trial)
-#    on the photographs at width 800 and, for the four smaller ones, at
-#    their own size, at qualities 50 to 90: image bytes, encoding time, SSIM
-#    and butteraugli's distance against the scaled picture, and each
-#    setting's Bjøntegaard delta rate against libvips's defaults
-#    (bench/bd_rate.py).
+# 1. Each candidate setting of the JPEG encoders (libvips's and jpegli) and
+#    the WebP encoder (bench/encoder_trial) on the photographs at width 800
+#    and, for the four smaller ones, at their own size, at qualities 50 to
+#    90: image bytes, encoding time, SSIM and butteraugli's distance
+#    against the scaled picture, and each setting's Bjøntegaard delta rate
+#    against libvips's defaults (bench/bd_rate.py); the JPEG settings also
+#    against the JPEGs before jpegli, and at width 800 Tobelin's own JPEG
+#    encoder against those at each quality from 50 to 100
+#    (bench/per_quality.py).
 # 2. Tobelin's own outputs of the photographs (bench_run) at each quality,
 #    JPEG and WebP: image bytes and metadata bytes apart, the metadata less
 #    the colour profile, and the capture tags that exiftool still reads.
@@ -50,12 +53,24 @@ trial() {
 
 {
   echo "## Encoder settings: photographs at width 800 (BD-rate against libvips's defaults; negative is fewer bytes for the same look)"
-  trial 800 $look/photos/*.jpg > "$work/800"
-  for codec in jpeg webp; do echo; python3 bench/bd_rate.py $codec-libvips < "$work/800"; done
+  ENCODER_TRIAL_TO_100=1 trial 800 $look/photos/*.jpg > "$work/800"
+  for codec in jpeg webp; do echo; awk '$3 <= 90' "$work/800" | python3 bench/bd_rate.py $codec-libvips; done
   echo
   echo "## Encoder settings: the four smaller photographs at their own size"
   trial 0 $look/photos/{Blinds,Dune,Storm,Wood}.jpg > "$work/kept"
   for codec in jpeg webp; do echo; python3 bench/bd_rate.py $codec-libvips < "$work/kept"; done
+  echo
+  echo "## JPEG against the JPEGs before jpegli (jpeg-huffman-420), at width 800 and kept size together"
+  echo
+  { awk '$3 <= 90' "$work/800"; awk '{ $1 = $1 "-kept"; print }' "$work/kept"; } |
+    python3 bench/bd_rate.py jpeg-huffman-420
+  echo
+  echo "## Each quality at width 800: the encoder as Tobelin runs it against the JPEGs before jpegli"
+  echo "(at 100 these were whole colour: jpeg-deringing, libvips's rule)"
+  echo
+  awk '$2 == "jpeg-huffman-420" && $3 == 100 { next }
+       $2 == "jpeg-deringing" && $3 == 100 { $2 = "jpeg-huffman-420" } { print }' "$work/800" |
+    python3 bench/per_quality.py jpeg-huffman-420 jpegli-tobelin
 } > $results/look-encoders.md
 
 # Bytes of metadata in FILE: all of it, and its colour profile.
