@@ -24,8 +24,10 @@ if [[ "${1:-}" != "--run" ]]; then
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   # butteraugli, exiftool and optipng for bench/bytes_and_look.sh; img2webp
-  # (webp) for the animated WebP of bench/data.sh.
-  packages+=(libvips-tools imagemagick time bc python3 butteraugli libimage-exiftool-perl optipng webp)
+  # (webp) for the animated WebP of bench/data.sh; djpeg and Pillow, the
+  # decoders of bench/jpeg_decoders.sh.
+  packages+=(libvips-tools imagemagick time bc python3 butteraugli libimage-exiftool-perl optipng webp
+    libjpeg-turbo-progs python3-pil)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev fakeroot desktop-file-utils appstream)
