@@ -29,12 +29,14 @@ struct Setting {
     const char* suffix;
     // Options beside the quality; every JPEG keeps the standard tables.
     void (*options)(vips::VOption*);
-    // Or, for jpegli, its settings beside the quality.
+    // Or, for jpegli, its settings beside the quality: colour at half
+    // resolution, progressive level 2, adaptive quantisation off, unless
+    // the setting says otherwise.
     void (*jpegli)(tobelin::JpegSettings&) = nullptr;
+    // Or Tobelin's own JPEG encoder, as it stands.
+    bool own_encoder = false;
 };
 
-// jpegli with colour at half resolution, progressive level 2, adaptive
-// quantisation off, unless the setting says otherwise.
 constexpr auto kNoOptions = [](vips::VOption*) {};
 
 const Setting kSettings[] = {
@@ -76,8 +78,7 @@ const Setting kSettings[] = {
          s.subsample_chroma = false;
          s.standard_tables = true;
      }},
-    // Tobelin's own JPEG encoder, as it stands.
-    {"jpegli-tobelin", ".jpg", kNoOptions, [](tobelin::JpegSettings&) {}},
+    {"jpegli-tobelin", ".jpg", kNoOptions, nullptr, true},
     {"jpegli-420-p1", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.progressive_level = 1; }},
     {"jpegli-420-p0", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.progressive_level = 0; }},
     {"jpegli-420-p0-standard", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) {
@@ -99,7 +100,7 @@ const Setting kSettings[] = {
 // The picture's rows straight to jpegli, as Tobelin's encoder gives them.
 std::string encode_with_jpegli(const VImage& picture, const Setting& setting, int quality)
 {
-    if (std::string(setting.name) == "jpegli-tobelin")
+    if (setting.own_encoder)
         return tobelin::encode_jpeg(picture, quality).joined();
     tobelin::JpegSettings settings;
     settings.width = picture.width();
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
                 size_t length = 0;
                 std::string jpegli_bytes;
                 const auto start = std::chrono::steady_clock::now();
-                if (setting.jpegli) {
+                if (setting.jpegli || setting.own_encoder) {
                     jpegli_bytes = encode_with_jpegli(picture, setting, quality);
                     length = jpegli_bytes.size();
                 } else {
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
                 }
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 const VImage decoded =
-                    (setting.jpegli ? VImage::new_from_buffer(jpegli_bytes.data(), length, "")
+                    (!jpegli_bytes.empty() ? VImage::new_from_buffer(jpegli_bytes.data(), length, "")
                                     : VImage::new_from_buffer(data, length, ""))
                         .copy_memory();
                 g_free(data);

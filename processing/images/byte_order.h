@@ -14,4 +14,13 @@ inline uint32_t little_endian(std::string_view bytes)
     return value;
 }
 
+// The same, most significant first.
+inline uint32_t big_endian(std::string_view bytes)
+{
+    uint32_t value = 0;
+    for (char byte : bytes)
+        value = value << 8 | static_cast<uint8_t>(byte);
+    return value;
+}
+
 }  // namespace tobelin

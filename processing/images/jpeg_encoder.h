@@ -12,7 +12,7 @@
 namespace tobelin {
 
 // `image` has no alpha; its metadata are what the output keeps. Without a
-// quality, jpegli's default.
+// quality, 75, libvips's default.
 EncodedBytes encode_jpeg(vips::VImage image, std::optional<int> quality);
 
 }  // namespace tobelin

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "processing/images/byte_order.h"
 #include "processing/images/image_plugin.h"
 
 namespace tobelin {
@@ -60,16 +62,6 @@ VImage header_stand_in(const VImage& image)
     return tiny;
 }
 
-uint32_t read_number(std::string_view bytes, bool big_endian)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const size_t at = big_endian ? i : bytes.size() - 1 - i;
-        value = value << 8 | static_cast<uint8_t>(bytes[at]);
-    }
-    return value;
-}
-
 void write_number(std::string& bytes, size_t offset, size_t length, uint32_t value, bool big_endian)
 {
     for (size_t i = 0; i < length; ++i) {
@@ -93,7 +85,8 @@ void set_exif_dimensions(std::string& payload, uint32_t width, uint32_t height)
     const auto number = [&](size_t offset, size_t length) -> std::optional<uint32_t> {
         if (offset > payload.size() || payload.size() - offset < length)
             return std::nullopt;
-        return read_number(std::string_view(payload).substr(offset, length), big);
+        const std::string_view bytes = std::string_view(payload).substr(offset, length);
+        return big ? big_endian(bytes) : little_endian(bytes);
     };
     // Each IFD: a count of 12-byte entries (tag, type, count, value).
     const auto find_entry = [&](uint32_t ifd, uint16_t tag) -> std::optional<size_t> {
@@ -140,7 +133,7 @@ std::vector<JpegMarker> jpeg_markers(const VImage& image)
     size_t at = 2;
     while (at + 4 <= bytes.size() && static_cast<uint8_t>(bytes[at]) == 0xFF) {
         const int code = static_cast<uint8_t>(bytes[at + 1]);
-        const size_t segment = read_number(std::string_view(bytes).substr(at + 2, 2), true);
+        const size_t segment = big_endian(std::string_view(bytes).substr(at + 2, 2));
         if (code < 0xE0 || code > 0xEF || segment < 2 || at + 2 + segment > bytes.size())
             break;
         markers.push_back({code, bytes.substr(at + 4, segment - 2)});

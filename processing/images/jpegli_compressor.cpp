@@ -20,11 +20,6 @@ constexpr size_t kLargestPiece = size_t{1} << 20;
 
 }  // namespace
 
-float distance_of_quality(int quality)
-{
-    return jpegli_quality_to_distance(quality);
-}
-
 struct JpegliCompressor::State {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
@@ -147,7 +142,7 @@ JpegliCompressor::JpegliCompressor(const JpegSettings& settings) : state_(std::m
         if (settings.standard_tables)
             jpegli_set_quality(cinfo, settings.quality, TRUE);
         else
-            jpegli_set_distance(cinfo, distance_of_quality(settings.quality), TRUE);
+            jpegli_set_distance(cinfo, jpegli_quality_to_distance(settings.quality), TRUE);
         jpegli_enable_adaptive_quantization(cinfo, settings.adaptive_quantisation ? TRUE : FALSE);
         jpegli_set_progressive_level(cinfo, settings.progressive_level);
         cinfo->optimize_coding = settings.optimise_coding ? TRUE : FALSE;
@@ -176,8 +171,6 @@ JpegliCompressor::~JpegliCompressor()
 void JpegliCompressor::write_marker(int marker, std::string_view payload)
 {
     State& s = *state_;
-    if (payload.size() > 65533)
-        throw ImageError("A JPEG marker cannot hold " + std::to_string(payload.size()) + " bytes");
     if (!guarded(s, [&s, marker, payload] {
             jpegli_write_marker(&s.cinfo, marker, reinterpret_cast<const JOCTET*>(payload.data()),
                                 static_cast<unsigned int>(payload.size()));

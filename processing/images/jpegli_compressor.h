@@ -29,10 +29,6 @@ struct JpegSettings {
     bool standard_tables = false;
 };
 
-// The butteraugli distance that jpegli aims at for a quality: 1.0 looks
-// like the source, more is rougher.
-float distance_of_quality(int quality);
-
 class JpegliCompressor {
 public:
     // Ready for the markers, then the rows. No header is written for the

@@ -40,12 +40,13 @@ rm -rf "$out"
 mkdir -p "$out/licenses"
 
 source scripts/deps/debian_source.sh
-for pinned in "jpeg-xl $jxl_version $jxl_sha256" "highway $hwy_version $hwy_sha256" \
-              "libjpeg-turbo $ljt_version $ljt_sha256"; do
-  read -r package version sha256 <<<"$pinned"
-  tarball=$(fetch_debian_orig "$work" "$suite" "$package" "$version" "$sha256" | tail -n 1)
-  mkdir "$work/$package"
-  tar xf "$tarball" -C "$work/$package" --strip-components=1
+packages=(jpeg-xl highway libjpeg-turbo)
+mapfile -t tarballs < <(fetch_debian_orig "$work" "$suite" "jpeg-xl=$jxl_version=$jxl_sha256" \
+  "highway=$hwy_version=$hwy_sha256" "libjpeg-turbo=$ljt_version=$ljt_sha256")
+[[ ${#tarballs[@]} -eq ${#packages[@]} ]] || { echo "The sources of jpegli could not be fetched" >&2; exit 1; }
+for i in "${!packages[@]}"; do
+  mkdir "$work/${packages[$i]}"
+  tar xf "${tarballs[$i]}" -C "$work/${packages[$i]}" --strip-components=1
 done
 
 cmake -S scripts/deps/jpegli -B "$work/build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
