@@ -17,8 +17,8 @@
 
 #include <vips/vips8>
 
-#include "processing/images/jpeg_encoder.h"
-#include "processing/images/jpegli_compressor.h"
+#include "processing/images/encoding/jpeg_encoder.h"
+#include "processing/images/encoding/jpegli_compressor.h"
 
 namespace {
 

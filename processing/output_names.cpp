@@ -1,7 +1,7 @@
 #include "processing/output_names.h"
 
 #include "processing/files/path_text.h"
-#include "processing/images/image_format.h"
+#include "processing/images/base/image_format.h"
 #include "processing/unicode_text.h"
 
 namespace tobelin {

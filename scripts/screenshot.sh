@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 platform=${1:-linux}
 bash scripts/setup.sh --bench   # ImageMagick's import takes the pictures
 mkdir -p docs
-source tests/window_wait.sh
+source tests/window/window_wait.sh
 
 # The window's client area, once it has drawn itself.
 shoot() {  # FILE

@@ -165,7 +165,7 @@ std::string output_of(const std::string& shell_command)
 
 DragSource::DragSource(const std::vector<std::string>& files) : status_(dir_ / "status")
 {
-    std::vector<std::string> argv = {"wish", SOURCE_DIR "/tests/drag_source.tcl", status_};
+    std::vector<std::string> argv = {"wish", SOURCE_DIR "/tests/window/drag_source.tcl", status_};
     for (const std::string& file : files)
         argv.push_back(file_uri(file));
     program_ = std::make_unique<Process>(argv);
@@ -173,7 +173,7 @@ DragSource::DragSource(const std::vector<std::string>& files) : status_(dir_ / "
 
 std::vector<std::string> DragSource::drag_to(int x, int y) const
 {
-    return {SOURCE_DIR "/tests/drag.sh", status_, std::to_string(x), std::to_string(y)};
+    return {SOURCE_DIR "/tests/window/drag.sh", status_, std::to_string(x), std::to_string(y)};
 }
 
 bool window_exists(const std::string& title)

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "processing/entry_plan.h"
-#include "processing/images/bmp_codec.h"
-#include "processing/images/image_loading.h"
+#include "processing/images/formats/bmp_codec.h"
+#include "processing/images/loading/image_loading.h"
 
 namespace tobelin::test {
 namespace {

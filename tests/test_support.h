@@ -145,13 +145,13 @@ std::string output_of(const std::string& shell_command);
 std::string file_uri(const std::string& path);
 
 // A second program that offers files for dragging, as file managers do
-// (tests/drag_source.tcl, at 700,100 on the screen).
+// (tests/window/drag_source.tcl, at 700,100 on the screen).
 class DragSource {
 public:
     explicit DragSource(const std::vector<std::string>& files);
 
     // The command of one real drag to (x, y) on the screen, each step gated
-    // on the source's report of the last one (tests/drag.sh).
+    // on the source's report of the last one (tests/window/drag.sh).
     std::vector<std::string> drag_to(int x, int y) const;
 
 private:

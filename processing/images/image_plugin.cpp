@@ -7,9 +7,9 @@
 #include <new>
 #include <string_view>
 
-#include "processing/images/damage_text.h"
-#include "processing/images/decoder_reports.h"
-#include "processing/images/image_limits.h"
+#include "processing/images/loading/damage_text.h"
+#include "processing/images/loading/decoder_reports.h"
+#include "processing/images/base/image_limits.h"
 #include "processing/images/image_rewrite.h"
 
 namespace tobelin {

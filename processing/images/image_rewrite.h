@@ -5,14 +5,12 @@
 
 #include <string>
 
-#include "processing/images/image_loading.h"
+#include "processing/images/base/encoded_bytes.h"
+#include "processing/images/base/rewrite_settings.h"
+#include "processing/images/loading/image_loading.h"
 #include "processing/images/memory_budget.h"
 
 namespace tobelin {
-
-// The height for `target_width`: the ratio first, the product second, both in
-// double precision, truncated toward zero.
-long long scaled_height(int width, int height, int target_width);
 
 // Returns the encoded output of `file`; throws ImageError, FileError,
 // vips::VError or std::bad_alloc on any failure. Waits, once the header is

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "processing/images/frame_stream.h"
-#include "processing/images/image_limits.h"
-#include "processing/images/image_plugin.h"
+#include "processing/images/animation/frame_stream.h"
+#include "processing/images/base/image_limits.h"
+#include "processing/images/base/image_error.h"
 
 namespace tobelin {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "processing/images/image_format.h"
+#include "processing/images/base/image_format.h"
 
 namespace tobelin {
 

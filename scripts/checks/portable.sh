@@ -98,6 +98,6 @@ echo "portable: the menu entry was written for the folder's path and removed"
 dpkg-query -W -f='${Status}\n' libtcl8.6 libtk8.6 tkdnd | grep -vq 'install ok installed' &&
   fail "this check needs Debian's Tcl/Tk and tkdnd installed"
 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-  bash tests/installed_window_check.sh --loaded-from "$folder" "$repo/build/tests/close_window" \
+  bash tests/window/installed_window_check.sh --loaded-from "$folder" "$repo/build/tests/close_window" \
   env TCL_LIBRARY=/usr/share/tcltk/tcl8.6 TCLLIBPATH=/usr/lib/tkdnd2.6 "$folder/tobelin"
 echo "portable: checked on this machine"

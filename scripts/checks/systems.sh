@@ -122,7 +122,7 @@ drive_inside() {
     echo "$1 lacks a library in this system" >&2; exit 1
   fi
   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-    bash tests/installed_window_check.sh "$repo/build/tests/close_window" \
+    bash tests/window/installed_window_check.sh "$repo/build/tests/close_window" \
     $sudo chroot "$root" env LC_ALL=C.UTF-8 "$1"
 }
 # Installs the Debian package file DEB into the system with apt.

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "processing/image_library.h"
-#include "processing/images/bmp_format.h"
+#include "processing/images/formats/bmp_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

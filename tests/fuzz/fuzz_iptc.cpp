@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "processing/images/iptc_credits.h"
+#include "processing/images/encoding/iptc_credits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "processing/images/animation_join.h"
-#include "processing/images/webp_container.h"
+#include "processing/images/animation/animation_join.h"
+#include "processing/images/formats/webp_container.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,7 +11,7 @@
 #include "processing/entry_plan.h"
 #include "processing/file_writer.h"
 #include "processing/image_library.h"
-#include "processing/images/image_loading.h"
+#include "processing/images/loading/image_loading.h"
 
 namespace {
 
