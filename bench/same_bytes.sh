@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Two builds of Tobelin on one mixed run, compared byte for byte: a change
+# that should not change what is written shows here that it did not.
+# The run takes the bench's photographs, PNGs with alpha, an animated GIF
+# and an animated WebP, a cut-off JPEG, a BMP, a TIFF and a 16-bit grey PNG
+# with alpha, at a width of 800 as they are, at 400 as WebP, and at their
+# own size. Prints each output that differs, and exits 1 if any does.
+#   bash bench/same_bytes.sh BEFORE_BUILD_DIR [AFTER_BUILD_DIR]
+# BEFORE_BUILD_DIR holds bench/bench_run of the earlier build (see
+# compare_builds.sh); AFTER_BUILD_DIR is build/ unless given.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+before=$(cd "$1" && pwd)
+after=$(cd "${2:-build}" && pwd)
+bash bench/data.sh
+data=bench/data
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/mixed"
+# Each under a name of its own: outputs of the same name replace each other.
+cp $data/photos/*.jpg $data/anim/pan.gif "$work/mixed/"
+cp $data/animw/pan.webp "$work/mixed/pan-webp.webp"
+for f in $data/png/*.png; do cp "$f" "$work/mixed/alpha-$(basename "$f")"; done
+cp tests/fixtures/truncated.jpg tests/fixtures/grey16-alpha.png "$work/mixed/"
+convert $data/photos/Dune.jpg -resize 1200x "$work/mixed/Dune-bmp.bmp"
+convert $data/photos/Storm.jpg -resize 1600x -compress lzw "$work/mixed/Storm-tiff.tiff"
+
+differ=0 outputs=0
+for settings in "800 90 keep" "400 75 webp" " 90 keep"; do
+  read -r width quality format <<<"$settings"
+  [[ $format ]] || { format=$quality; quality=$width; width=; }
+  for build in before after; do
+    rm -rf "$work/$build"
+    cp -r "$work/mixed" "$work/$build"
+    bench_run=$before/bench/bench_run
+    [[ $build == after ]] && bench_run=$after/bench/bench_run
+    "$bench_run" "$width" "$quality" "$format" "$work/$build"/* >"$work/stderr" 2>&1 || {
+      cat "$work/stderr" >&2; exit 1; }
+  done
+  for f in "$work"/before/Processed_*/*; do
+    outputs=$((outputs + 1))
+    name=$(basename "$f")
+    after_file=$(echo "$work"/after/Processed_*/"$name")
+    if ! cmp -s "$f" "$after_file"; then
+      echo "differs: width '${width}' $format $name" >&2
+      differ=$((differ + 1))
+    fi
+  done
+  before_count=$(ls "$work"/before/Processed_* | wc -l)
+  after_count=$(ls "$work"/after/Processed_* | wc -l)
+  [[ $before_count == "$after_count" ]] || {
+    echo "width '${width}' $format: $before_count outputs before, $after_count after" >&2; differ=$((differ + 1)); }
+done
+echo "$((outputs - differ)) of $outputs outputs byte-identical between the builds"
+[[ $differ == 0 ]]
