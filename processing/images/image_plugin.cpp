@@ -7,10 +7,10 @@
 #include <new>
 #include <string_view>
 
-#include "processing/images/loading/damage_text.h"
-#include "processing/images/loading/decoder_reports.h"
 #include "processing/images/base/image_limits.h"
 #include "processing/images/image_rewrite.h"
+#include "processing/images/loading/damage_text.h"
+#include "processing/images/loading/decoder_reports.h"
 
 namespace tobelin {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "processing/images/animation/frame_stream.h"
-#include "processing/images/base/image_limits.h"
 #include "processing/images/base/image_error.h"
+#include "processing/images/base/image_limits.h"
 
 namespace tobelin {
 

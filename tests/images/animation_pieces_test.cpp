@@ -23,9 +23,9 @@
 #include "processing/image_workers.h"
 #include "processing/images/animation/animation_cuts.h"
 #include "processing/images/animation/animation_join.h"
-#include "processing/images/loading/image_loading.h"
 #include "processing/images/animation/side_by_side.h"
 #include "processing/images/formats/webp_container.h"
+#include "processing/images/loading/image_loading.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "processing/images/loading/image_loading.h"
 #include "processing/images/encoding/pieces_target.h"
+#include "processing/images/loading/image_loading.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

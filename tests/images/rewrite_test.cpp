@@ -2,8 +2,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "processing/files/file_io.h"
-#include "processing/files/path_text.h"
 #include "processing/images/loading/image_loading.h"
 #include "processing/images/scaling/scale.h"
 #include "tests/entry_writer.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "processing/entry_plan.h"
-#include "processing/output_names.h"
 #include "processing/images/encoding/iptc_credits.h"
 #include "processing/images/encoding/web_metadata.h"
+#include "processing/output_names.h"
 #include "tests/test_support.h"
 
 namespace tobelin {

@@ -4,7 +4,6 @@
 
 #include "processing/files/file_io.h"
 #include "processing/files/path_text.h"
-#include "processing/images/loading/image_loading.h"
 #include "tests/entry_writer.h"
 #include "tests/test_support.h"
 

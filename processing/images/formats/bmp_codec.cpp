@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "processing/images/formats/bmp_format.h"
 #include "processing/images/base/image_limits.h"
+#include "processing/images/formats/bmp_format.h"
 
 namespace tobelin {
 

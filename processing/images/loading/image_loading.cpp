@@ -8,11 +8,11 @@
 #include <string>
 
 #include "processing/files/file_io.h"
+#include "processing/images/base/image_limits.h"
 #include "processing/images/formats/bmp_codec.h"
 #include "processing/images/formats/bmp_format.h"
-#include "processing/images/loading/decoder_reports.h"
 #include "processing/images/formats/gif_blocks.h"
-#include "processing/images/base/image_limits.h"
+#include "processing/images/loading/decoder_reports.h"
 
 namespace tobelin {
 namespace {

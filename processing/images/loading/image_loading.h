@@ -10,8 +10,8 @@
 
 #include <vips/vips8>
 
-#include "processing/images/base/image_format.h"
 #include "processing/images/base/image_error.h"
+#include "processing/images/base/image_format.h"
 
 namespace tobelin {
 
