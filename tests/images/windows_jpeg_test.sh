@@ -43,7 +43,7 @@ for width in "" 300; do
       "$linux_run" "$width" 85 keep "$work/linux/photo.jpg" >/dev/null
     else
       # Wine's drive Z: is the root of the Linux file system.
-      bash "$here/../scripts/windows/wine_run.sh" "$windows_build/bench_run.exe" "$width" 85 keep \
+      bash "$here/../../scripts/windows/wine_run.sh" "$windows_build/bench_run.exe" "$width" 85 keep \
         "Z:$work/windows/photo.jpg" >/dev/null
     fi
   done

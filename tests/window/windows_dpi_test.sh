@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dpi=$1
 build=$2
-scripts=$here/../scripts
+scripts=$here/../../scripts
 
 bash "$scripts/windows/wine_dpi.sh" "$dpi"
 trap 'bash "$scripts/windows/wine_dpi.sh" 96' EXIT

@@ -27,7 +27,7 @@ shortcut=$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Tobelin.ln
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tobelin'
 "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no entry in Apps & features"
 # The licences of the bundle: every DLL named in them, offered by the entry.
-bash "$here/../scripts/packaging/check_notices.sh" "$installed/THIRD-PARTY-NOTICES.txt" "$installed" ||
+bash "$here/../../scripts/packaging/check_notices.sh" "$installed/THIRD-PARTY-NOTICES.txt" "$installed" ||
   fail "the installed notices do not match the installed files"
 readme=$("$wine" reg query "$key" /v Readme 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
 [[ $readme == *'\Programs\Tobelin\THIRD-PARTY-NOTICES.txt' ]] ||

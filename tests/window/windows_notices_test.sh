@@ -7,4 +7,4 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$1" -d "$work"
-bash "$here/../scripts/packaging/check_notices.sh" "$work/Tobelin/THIRD-PARTY-NOTICES.txt" "$work/Tobelin"
+bash "$here/../../scripts/packaging/check_notices.sh" "$work/Tobelin/THIRD-PARTY-NOTICES.txt" "$work/Tobelin"

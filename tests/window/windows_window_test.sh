@@ -16,7 +16,7 @@ make_drop_files
 echo label > "$photos/label.txt"
 windows_path() { echo "Z:${1//\//\\}"; }
 
-bash "$here/../scripts/windows/wine_run.sh" "$build/tobelin.exe" &
+bash "$here/../../scripts/windows/wine_run.sh" "$build/tobelin.exe" &
 program=$!
 locate_window
 
