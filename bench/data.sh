@@ -104,3 +104,17 @@ if [[ ! -d $data/mixed40 ]]; then
   done
   mv $data/mixed40.part $data/mixed40
 fi
+if [[ ! -d $data/formats ]]; then
+  # One of every kind the program rewrites, each under a name of its own
+  # (outputs of the same name replace each other): the photographs, PNGs
+  # with alpha, the animated GIF and WebP, a cut-off JPEG, a 16-bit grey PNG
+  # with alpha, a BMP and an LZW TIFF.
+  mkdir -p $data/formats.part
+  cp $data/photos/*.jpg $data/anim/pan.gif $data/formats.part/
+  cp $data/animw/pan.webp $data/formats.part/pan-webp.webp
+  for f in $data/png/*.png; do cp "$f" "$data/formats.part/alpha-$(basename "$f")"; done
+  cp tests/fixtures/truncated.jpg tests/fixtures/grey16-alpha.png $data/formats.part/
+  convert $data/photos/Dune.jpg -resize 1200x $data/formats.part/Dune-bmp.bmp
+  convert $data/photos/Storm.jpg -resize 1600x -compress lzw $data/formats.part/Storm-tiff.tiff
+  mv $data/formats.part $data/formats
+fi

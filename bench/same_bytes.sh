@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of Tobelin on one mixed run, compared byte for byte: a change
 # that should not change what is written shows here that it did not.
-# The run takes the bench's photographs, PNGs with alpha, an animated GIF
-# and an animated WebP, a cut-off JPEG, a BMP, a TIFF and a 16-bit grey PNG
-# with alpha, at a width of 800 as they are, at 400 as WebP, and at their
+# The run takes one of every kind the program rewrites (bench/data.sh,
+# "formats"), at a width of 800 as they are, at 400 as WebP, and at their
 # own size. Prints each output that differs, and exits 1 if any does.
 #   bash bench/same_bytes.sh BEFORE_BUILD_DIR [AFTER_BUILD_DIR]
 # BEFORE_BUILD_DIR holds bench/bench_run of the earlier build (see
@@ -17,25 +16,14 @@ data=bench/data
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/mixed"
-# Each under a name of its own: outputs of the same name replace each other.
-cp $data/photos/*.jpg $data/anim/pan.gif "$work/mixed/"
-cp $data/animw/pan.webp "$work/mixed/pan-webp.webp"
-for f in $data/png/*.png; do cp "$f" "$work/mixed/alpha-$(basename "$f")"; done
-cp tests/fixtures/truncated.jpg tests/fixtures/grey16-alpha.png "$work/mixed/"
-convert $data/photos/Dune.jpg -resize 1200x "$work/mixed/Dune-bmp.bmp"
-convert $data/photos/Storm.jpg -resize 1600x -compress lzw "$work/mixed/Storm-tiff.tiff"
-
 differ=0 outputs=0
-for settings in "800 90 keep" "400 75 webp" " 90 keep"; do
-  read -r width quality format <<<"$settings"
-  [[ $format ]] || { format=$quality; quality=$width; width=; }
+# width|quality|webp or keep; no width keeps each picture's own size.
+for settings in "800|90|keep" "400|75|webp" "|90|keep"; do
+  IFS='|' read -r width quality format <<<"$settings"
   for build in before after; do
     rm -rf "$work/$build"
-    cp -r "$work/mixed" "$work/$build"
-    bench_run=$before/bench/bench_run
-    [[ $build == after ]] && bench_run=$after/bench/bench_run
-    "$bench_run" "$width" "$quality" "$format" "$work/$build"/* >"$work/stderr" 2>&1 || {
+    cp -r "$data/formats" "$work/$build"
+    "${!build}/bench/bench_run" "$width" "$quality" "$format" "$work/$build"/* >"$work/stderr" 2>&1 || {
       cat "$work/stderr" >&2; exit 1; }
   done
   for f in "$work"/before/Processed_*/*; do
