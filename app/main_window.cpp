@@ -263,8 +263,11 @@ void FileTobelinApp::run_process()
         explicit Running(bool& f) : flag(f) { flag = true; }
         ~Running() { flag = false; }
     } running_now(running);
+    InputHeld held(hold, true);
     WindowRunView view(*this);
     run_processing(file_paths, view);
+    // Input that came during the run goes with it, not to the idle window.
+    view.take_window_events();
 }
 
 bool FileTobelinApp::is_image_file(std::string_view path)

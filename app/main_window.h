@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/display_scale.h"
+#include "app/input_hold.h"
 #include "app/tk_dnd_window.h"
 
 namespace tobelin {
@@ -26,6 +27,7 @@ public:
 
     const std::vector<std::string>& paths() const { return file_paths; }
     bool run_in_progress() const { return running; }
+    InputHold& input_hold() { return hold; }
 
     // Widget path names of the seven controls.
     const std::string listbox = ".listbox";
@@ -53,6 +55,8 @@ private:
     // boxes run an event loop of their own, and drops and commands that
     // arrive there are passed over.
     bool running = false;
+    // Held while the run works, and let go for its message boxes.
+    InputHold hold;
 };
 
 }  // namespace tobelin

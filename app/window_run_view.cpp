@@ -31,12 +31,20 @@ void WindowRunView::set_progress_value(int value)
 
 void WindowRunView::redraw()
 {
-    // Only idle tasks: redraws happen, input waits until the run is over.
-    app_.tk({"update", "idletasks"});
+    take_window_events();
+}
+
+void WindowRunView::take_window_events()
+{
+    InputHold::take_window_events();
 }
 
 void WindowRunView::message_box(const char* icon, const std::string& title, const std::string& text)
 {
+    // Input made before the box goes to nothing, not to the box; the box
+    // itself takes clicks and keys.
+    take_window_events();
+    InputHeld for_the_box(app_.input_hold(), false);
     app_.tk({"tk_messageBox", "-parent", ".", "-icon", icon, "-type", "ok", "-title", title,
              "-message", text});
 }

@@ -20,6 +20,7 @@ public:
     void set_progress_maximum(int maximum) override;
     void set_progress_value(int value) override;
     void redraw() override;
+    void take_window_events() override;
 
     void show_warning(const std::string& title, const std::string& text) override;
     void show_error(const std::string& title, const std::string& text) override;

@@ -24,6 +24,7 @@ public:
     void set_progress_maximum(int) override {}
     void set_progress_value(int) override {}
     void redraw() override {}
+    void take_window_events() override {}
     void show_warning(const std::string&, const std::string& text) override { fail(text); }
     void show_error(const std::string&, const std::string& text) override { fail(text); }
     void show_info(const std::string&, const std::string& text) override { std::cerr << text << "\n"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <thread>
 
 #include "processing/entry_plan.h"
@@ -11,6 +12,7 @@
 #include "processing/image_workers.h"
 #include "processing/output_names.h"
 #include "processing/unicode_text.h"
+#include "processing/writing_thread.h"
 
 namespace tobelin {
 namespace {
@@ -62,10 +64,32 @@ struct RunOptions {
     WriteOptions write;
 };
 
+// Step 7 for the entry at position p: false when it has vanished.
+bool write_entry(int p, int total_files, const EntryPlan& plan, const RunOptions& options,
+                 int& count, ImageWorkers& workers, RunView& view, WritingThread& writer)
+{
+    const std::string& src_path = plan.src_path;
+    view.set_status("処理中... (" + std::to_string(p + 1) + "/" + std::to_string(total_files) +
+                    "): " + file_name_of(src_path));
+    view.redraw();
+    if (!anything_exists_at(src_path)) {
+        workers.skip(p);
+        return false;
+    }
+    // Numbered at its turn: entries that have vanished take no number.
+    const std::string new_filename =
+        output_file_name(src_path, plan.target_ext, options.custom_base_name, count);
+    const DestinationPath dst_path = destination_path(options.new_folder_path, new_filename);
+    // The image's rewrite, or a copy, can take seconds.
+    writer.run([&] { process_entry(plan, dst_path, [&] { return workers.take(p); }); });
+    view.set_progress_value(p + 1);
+    return true;
+}
+
 // Step 7: writes every entry that still exists, in list order; returns how
 // many were written. The workers are gone when it returns, however it ends.
 int write_entries(const std::vector<std::string>& file_paths, const RunOptions& options,
-                  RunView& view, const RunHooks& hooks)
+                  RunView& view, WritingThread& writer, const RunHooks& hooks)
 {
     const int total_files = static_cast<int>(file_paths.size());
     int count = 1;
@@ -90,27 +114,18 @@ int write_entries(const std::vector<std::string>& file_paths, const RunOptions& 
     // A slow image (an animation's GIF encoder takes seconds) holds one
     // worker; the others go on with the entries behind it, far beyond a few
     // per core. What waits in memory for its turn is bounded by its bytes.
-    ImageWorkers workers(std::move(jobs), any_image ? cores : 0, 64 * cores, kWaitingBytesLimit,
-                         hooks.on_rewritten);
-
-    for (int p = 0; p < total_files; ++p) {
-        const std::string& src_path = file_paths[p];
-        const EntryPlan& plan = plans[p];
-        view.set_status("処理中... (" + std::to_string(p + 1) + "/" + std::to_string(total_files) +
-                        "): " + file_name_of(src_path));
-        view.redraw();
-        if (!anything_exists_at(src_path)) {
-            workers.skip(p);
-            continue;
-        }
-        // Numbered at its turn: entries that have vanished take no number.
-        const std::string new_filename =
-            output_file_name(src_path, plan.target_ext, options.custom_base_name, count);
-        const DestinationPath dst_path = destination_path(options.new_folder_path, new_filename);
-        process_entry(plan, dst_path, [&] { return workers.take(p); });
-        ++processed_count;
-        view.set_progress_value(p + 1);
+    auto workers = std::make_unique<ImageWorkers>(std::move(jobs), any_image ? cores : 0, 64 * cores,
+                                                  kWaitingBytesLimit, hooks.on_rewritten);
+    try {
+        for (int p = 0; p < total_files; ++p)
+            if (write_entry(p, total_files, plans[p], options, count, *workers, view, writer))
+                ++processed_count;
+    } catch (...) {
+        // Images in hand end before the run says why it stopped.
+        writer.run([&] { workers.reset(); });
+        throw;
     }
+    writer.run([&] { workers.reset(); });
     return processed_count;
 }
 
@@ -139,10 +154,11 @@ void run_processing(std::vector<std::string> file_paths, RunView& view, const Ru
         const int total_files = static_cast<int>(file_paths.size());
         view.set_progress_maximum(total_files);
         view.set_progress_value(0);
-        const int processed_count = write_entries(file_paths, options, view, hooks);
+        WritingThread writer(view);
+        const int processed_count = write_entries(file_paths, options, view, writer, hooks);
         // Once for the whole run, not for each file: the outputs' data and
         // names reach the disk before the run says it is done.
-        flush_folder(options.new_folder_path);
+        writer.run([&] { flush_folder(options.new_folder_path); });
 
         view.set_status("完了！");
         view.set_progress_value(total_files);

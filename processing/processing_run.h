@@ -26,6 +26,10 @@ public:
     virtual void set_progress_value(int value) = 0;
     // Brings pending redraws up to date without handling input.
     virtual void redraw() = 0;
+    // Takes the window system's events that wait (repaints, moves, a
+    // window manager's pings) and the redraws they leave, passing over the
+    // user's input; never waits. The run calls it while it waits for work.
+    virtual void take_window_events() = 0;
 
     // Modal boxes: each returns when the user has closed it.
     virtual void show_warning(const std::string& title, const std::string& text) = 0;

@@ -2,8 +2,8 @@
 // name, the file that an unkilled run writes there, byte for byte, or
 // nothing; and no file that is not an output, where the file system has
 // files without a name. The kills come from strace, at the Nth call of a
-// system call that writes, renames or links, on the thread that writes
-// the outputs.
+// system call that writes, renames or links on the thread that writes the
+// outputs (strace counts each thread's calls on its own).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -57,7 +57,8 @@ struct ListedRun {
 
     std::string command(const std::string& strace_options) const
     {
-        std::string command = strace_options.empty() ? "" : "strace -qq -o /dev/null " + strace_options + " ";
+        std::string command =
+            strace_options.empty() ? "" : "strace -f -qq -o /dev/null " + strace_options + " ";
         command += "'" BENCH_RUN "' '' 90 keep";
         for (const std::string& path : paths)
             command += " '" + path + "'";
@@ -77,20 +78,32 @@ struct ListedRun {
     }
 };
 
-// How many times the run's writing thread makes each system call.
+// How many times the run's writing thread makes each system call. Each
+// line of the trace starts with its thread's id; the writing thread is the
+// one that names itself so.
 std::map<std::string, int> calls_of(const ListedRun& run, const std::string& calls)
 {
     const test::TempDir trace;
-    std::system(run.command("-e trace=" + calls + " -o '" + (trace / "calls") + "'").c_str());
-    std::map<std::string, int> count;
+    std::system(run.command("-e trace=" + calls + ",prctl -o '" + (trace / "calls") + "'").c_str());
+    std::vector<std::pair<std::string, std::string>> thread_calls;
+    std::string writer;
     const std::string text = test::read_file(trace / "calls");
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find('\n', at);
         const std::string line = text.substr(at, end - at);
-        if (const size_t paren = line.find('('); paren != std::string::npos && !line.starts_with("+++"))
-            ++count[line.substr(0, paren)];
         at = end == std::string::npos ? text.size() : end + 1;
+        const size_t space = line.find(' '), paren = line.find('(');
+        if (space == std::string::npos || paren == std::string::npos || paren < space)
+            continue;
+        const std::string thread = line.substr(0, space), call = line.substr(space + 1, paren - space - 1);
+        if (call == "prctl" && line.find("\"tobelin-writer\"") != std::string::npos)
+            writer = thread;
+        thread_calls.emplace_back(thread, call);
     }
+    std::map<std::string, int> count;
+    for (const auto& [thread, call] : thread_calls)
+        if (thread == writer)
+            ++count[call];
     return count;
 }
 

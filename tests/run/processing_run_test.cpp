@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@ struct Recorder : RunView {
     int maximum = 100, value = 0;
     std::vector<int> values;  // the bar at each redraw
     std::function<void(int)> on_redraw;  // called with the redraw's index
+    std::atomic<int> answers = 0;  // calls of take_window_events
 
     std::string name_text() override { events.push_back("read name"); return name; }
     std::string width_text() override { events.push_back("read width"); return width; }
@@ -41,6 +43,7 @@ struct Recorder : RunView {
         if (on_redraw)
             on_redraw(static_cast<int>(values.size()) - 1);
     }
+    void take_window_events() override { ++answers; }
     void show_warning(const std::string& t, const std::string& m) override { events.push_back("warning " + t + "|" + m); }
     void show_error(const std::string& t, const std::string& m) override { events.push_back("error " + t + "|" + m); }
     void show_info(const std::string& t, const std::string& m) override { events.push_back("info " + t + "|" + m); }
@@ -377,6 +380,26 @@ TEST_F(Overlap, EntryRemovedBeforeItsTurnIsSkippedThoughAlreadyRead)
     // n-5 is the sixth entry: 405 wide.
     EXPECT_EQ(test::load_picture((dir.path() / kFolder / "n-5.jpg").string()).width(), 405);
     EXPECT_EQ(view.values, (std::vector<int>{0, 1, 2, 3, 4, 4}));
+}
+
+TEST_F(Overlap, WhileAnImageIsInHandTheRunKeepsTakingWindowEvents)
+{
+    // The first image is held on its worker until the run, waiting for it,
+    // has taken the window's events a few times; a run that only waits
+    // would hold it until the limit.
+    Recorder view;
+    std::atomic<bool> answered_while_held = false;
+    run(paths, view, [&](size_t index) {
+        if (index != 0)
+            return;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (view.answers < 5 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        answered_while_held = view.answers >= 5;
+    });
+    EXPECT_TRUE(answered_while_held);
+    EXPECT_EQ(names_in(dir.path() / kFolder).size(), paths.size());
+    EXPECT_TRUE(view.saw("info 完了|6 個のファイルを処理しました。"));
 }
 
 TEST_F(Overlap, FailureAtAnEntryLeavesTheLaterOnesUnwrittenThoughEncoded)
