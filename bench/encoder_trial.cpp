@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,8 @@ struct Setting {
     void (*jpegli)(tobelin::JpegSettings&) = nullptr;
     // Or Tobelin's own JPEG encoder, as it stands.
     bool own_encoder = false;
+    // Or ImageMagick's convert at -quality Q, from the reference PNG.
+    bool magick = false;
 };
 
 constexpr auto kNoOptions = [](vips::VOption*) {};
@@ -74,11 +79,16 @@ const Setting kSettings[] = {
     {"jpegli-420-p2", ".jpg", kNoOptions, [](tobelin::JpegSettings&) {}},
     {"jpegli-420-p2-aq", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.adaptive_quantisation = true; }},
     {"jpegli-444-p2", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.subsample_chroma = false; }},
+    {"jpegli-444-p2-aq", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) {
+         s.subsample_chroma = false;
+         s.adaptive_quantisation = true;
+     }},
     {"jpegli-444-p2-standard", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) {
          s.subsample_chroma = false;
          s.standard_tables = true;
      }},
     {"jpegli-tobelin", ".jpg", kNoOptions, nullptr, true},
+    {"jpeg-imagemagick", ".jpg", kNoOptions, nullptr, false, true},
     {"jpegli-420-p1", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.progressive_level = 1; }},
     {"jpegli-420-p0", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) { s.progressive_level = 0; }},
     {"jpegli-420-p0-standard", ".jpg", kNoOptions, [](tobelin::JpegSettings& s) {
@@ -122,6 +132,33 @@ std::string encode_with_jpegli(const VImage& picture, const Setting& setting, in
     return compressor.finish().joined();
 }
 
+// ImageMagick's JPEG of the reference as a user of it writes one; its time
+// holds the start of the program.
+std::string encode_with_magick(const std::string& reference, const std::string& out, int quality)
+{
+    const std::string jpeg = out + ".magick.jpg";
+    const std::string command = "convert '" + reference + "' -strip -quality " + std::to_string(quality) +
+                                " '" + jpeg + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("convert failed: " + command);
+    std::ifstream file(jpeg, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(jpeg);
+    return bytes;
+}
+
+// Whether a setting's name holds one of the comma-separated TEXTs.
+bool chosen(const char* name, const char* only)
+{
+    if (!only)
+        return true;
+    std::string texts = std::string(only) + ",";
+    for (size_t at = 0, comma; (comma = texts.find(',', at)) != std::string::npos; at = comma + 1)
+        if (comma > at && std::string(name).find(texts.substr(at, comma - at)) != std::string::npos)
+            return true;
+    return false;
+}
+
 VImage luma(const VImage& image)
 {
     return image.colourspace(VIPS_INTERPRETATION_B_W).cast(VIPS_FORMAT_FLOAT);
@@ -146,10 +183,13 @@ int main(int argc, char** argv)
         return 2;
     const int width = std::atoi(argv[1]);
     const std::string out = argv[2];
-    // ENCODER_TRIAL_ONLY=TEXT tries only the settings whose names hold TEXT.
+    // ENCODER_TRIAL_ONLY=TEXT[,TEXT...] tries only the settings whose names
+    // hold one of the TEXTs.
     const char* only = std::getenv("ENCODER_TRIAL_ONLY");
-    // ENCODER_TRIAL_TO_100=1 goes on to quality 100.
+    // ENCODER_TRIAL_TO_100=1 goes on to quality 100; ENCODER_TRIAL_FROM=Q
+    // starts at Q.
     const int max_quality = std::getenv("ENCODER_TRIAL_TO_100") ? 100 : 90;
+    const int min_quality = std::getenv("ENCODER_TRIAL_FROM") ? std::atoi(std::getenv("ENCODER_TRIAL_FROM")) : 50;
     for (int i = 3; i < argc; ++i) {
         const std::string name = std::filesystem::path(argv[i]).stem().string();
         VImage picture = VImage::new_from_file(argv[i]);
@@ -161,15 +201,18 @@ int main(int argc, char** argv)
             picture.remove(field);
         picture.write_to_file((out + "/" + name + ".ref.png").c_str());
         for (const Setting& setting : kSettings)
-            if (!only || std::string(setting.name).find(only) != std::string::npos)
-            for (int quality = 50; quality <= max_quality; quality += 10) {
+            if (chosen(setting.name, only))
+            for (int quality = min_quality; quality <= max_quality; quality += 10) {
                 auto* options = VImage::option()->set("Q", quality)->set("keep", VIPS_FOREIGN_KEEP_NONE);
                 setting.options(options);
                 void* data = nullptr;
                 size_t length = 0;
                 std::string jpegli_bytes;
                 const auto start = std::chrono::steady_clock::now();
-                if (setting.jpegli || setting.own_encoder) {
+                if (setting.magick) {
+                    jpegli_bytes = encode_with_magick(out + "/" + name + ".ref.png", out + "/" + name, quality);
+                    length = jpegli_bytes.size();
+                } else if (setting.jpegli || setting.own_encoder) {
                     jpegli_bytes = encode_with_jpegli(picture, setting, quality);
                     length = jpegli_bytes.size();
                 } else {

@@ -5,6 +5,8 @@
 # "formats"), at a width of 800 as they are, at 400 as WebP, and at their
 # own size. Prints each output that differs, and exits 1 if any does.
 #   bash bench/same_bytes.sh BEFORE_BUILD_DIR [AFTER_BUILD_DIR]
+# SAME_BYTES_SETTINGS="WIDTH|QUALITY|webp-or-keep ..." runs those settings
+# instead, for a change that should leave only some of them alone.
 # BEFORE_BUILD_DIR holds bench/bench_run of the earlier build (see
 # compare_builds.sh); AFTER_BUILD_DIR is build/ unless given.
 set -euo pipefail
@@ -18,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 differ=0 outputs=0
 # width|quality|webp or keep; no width keeps each picture's own size.
-for settings in "800|90|keep" "400|75|webp" "|90|keep"; do
+for settings in ${SAME_BYTES_SETTINGS:-"800|90|keep" "400|75|webp" "|90|keep"}; do
   IFS='|' read -r width quality format <<<"$settings"
   for build in before after; do
     rm -rf "$work/$build"

@@ -11,6 +11,7 @@
 #include "processing/images/encoding/iptc_credits.h"
 #include "processing/images/encoding/jpeg_encoder.h"
 #include "processing/images/encoding/jpeg_markers.h"
+#include "processing/images/encoding/jpegli_compressor.h"
 #include "processing/output_names.h"
 #include "tests/test_support.h"
 
@@ -196,11 +197,66 @@ TEST(JpegOutput, EachLayoutDecodesAsLibvipsOwnEncoderWritesIt)
     }
 }
 
-TEST(JpegOutput, ColourIsAtHalfResolutionBelowQualityHundredOnly)
+TEST(JpegOutput, ColourIsAtFullResolutionFromQualityNinetyUp)
 {
     const VImage picture = test::make_picture(64, 64);
-    EXPECT_EQ(frame_of(encoded(picture, 99)).sampling, (std::vector<int>{0x22, 0x11, 0x11}));
-    EXPECT_EQ(frame_of(encoded(picture, 100)).sampling, (std::vector<int>{0x11, 0x11, 0x11}));
+    const std::vector<int> half = {0x22, 0x11, 0x11}, full = {0x11, 0x11, 0x11};
+    for (int quality : {10, 50, 80, 89})
+        EXPECT_EQ(frame_of(encoded(picture, quality)).sampling, half) << quality;
+    for (int quality : {90, 99, 100})
+        EXPECT_EQ(frame_of(encoded(picture, quality)).sampling, full) << quality;
+}
+
+// The sum of the entries of quantisation table `id` (0: luma).
+int table_sum(const std::string& jpeg, int id)
+{
+    for (const Segment& s : segments_of(jpeg)) {
+        for (size_t at = 0; s.code == 0xDB && at < s.payload.size();) {
+            const int precision = static_cast<unsigned char>(s.payload[at]) >> 4;
+            const int table = static_cast<unsigned char>(s.payload[at]) & 15;
+            const size_t entry_bytes = precision ? 2 : 1;
+            int sum = 0;
+            for (size_t k = 0; k < 64; ++k) {
+                const size_t i = at + 1 + k * entry_bytes;
+                sum += precision ? (static_cast<unsigned char>(s.payload[i]) << 8 |
+                                    static_cast<unsigned char>(s.payload[i + 1]))
+                                 : static_cast<unsigned char>(s.payload[i]);
+            }
+            if (table == id)
+                return sum;
+            at += 1 + 64 * entry_bytes;
+        }
+    }
+    return -1;
+}
+
+TEST(JpegOutput, EachSamplingGetsTheTablesJpegliMakesForIt)
+{
+    // jpegli makes coarser tables for colour at half resolution; made
+    // before the sampling is set, full colour would get those.
+    const VImage picture = test::make_picture(64, 48);
+    auto jpegli_at_90 = [&](bool half_colour) {
+        JpegSettings settings;
+        settings.width = picture.width();
+        settings.height = picture.height();
+        settings.components = 3;
+        settings.quality = 90;
+        settings.subsample_chroma = half_colour;
+        JpegliCompressor compressor(settings);
+        VImage rows = picture.copy_memory();
+        size_t size = 0;
+        auto* pixels = static_cast<unsigned char*>(rows.write_to_memory(&size));
+        std::vector<unsigned char*> pointers;
+        for (int y = 0; y < picture.height(); ++y)
+            pointers.push_back(pixels + static_cast<size_t>(y) * picture.width() * 3);
+        compressor.write_rows(pointers.data(), picture.height());
+        g_free(pixels);
+        return compressor.finish().joined();
+    };
+    const std::string half = jpegli_at_90(true), full = jpegli_at_90(false);
+    ASSERT_GT(table_sum(half, 0), 0);
+    EXPECT_LT(table_sum(full, 0), table_sum(half, 0));
+    EXPECT_EQ(table_sum(encoded(picture, 90), 0), table_sum(full, 0));
 }
 
 TEST(JpegOutput, AtQualityHundredTheLookIsAtLeastLibvipsOwn)

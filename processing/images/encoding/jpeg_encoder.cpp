@@ -52,6 +52,11 @@ VImage jfif_ycbcr(const VImage& rgb)
     return (rgb.recomb(matrix) + std::vector<double>{0, 128, 128}).rint().cast(VIPS_FORMAT_UCHAR);
 }
 
+// From this quality up the colour keeps its full resolution, as libjpeg's
+// users (libvips, ImageMagick) keep it: thin saturated lines that half
+// the colour smears stay as sharp as the rest.
+constexpr int kFullColourQuality = 90;
+
 JpegSettings settings_for(const VImage& image, std::optional<int> quality)
 {
     JpegSettings settings;
@@ -59,7 +64,7 @@ JpegSettings settings_for(const VImage& image, std::optional<int> quality)
     settings.height = image.height();
     settings.components = image.bands();
     settings.quality = quality.value_or(kDefaultQuality);
-    settings.subsample_chroma = settings.quality < 100;
+    settings.subsample_chroma = settings.quality < kFullColourQuality;
     // Progressive scans and tables made for the picture both need all its
     // coefficients first: a picture too large to hold them streams,
     // sequential, with the standard tables.

@@ -139,6 +139,13 @@ JpegliCompressor::JpegliCompressor(const JpegSettings& settings) : state_(std::m
         if (settings.standard_tables)
             jpegli_use_standard_quant_tables(cinfo);
         jpegli_set_defaults(cinfo);
+        // Before the tables: jpegli makes them for the sampling it finds,
+        // coarser for colour at half resolution.
+        if (settings.components == 3 && !settings.ycbcr_given) {
+            const int h = settings.subsample_chroma ? 2 : 1;
+            cinfo->comp_info[0].h_samp_factor = h;
+            cinfo->comp_info[0].v_samp_factor = h;
+        }
         if (settings.standard_tables)
             jpegli_set_quality(cinfo, settings.quality, TRUE);
         else
@@ -146,11 +153,6 @@ JpegliCompressor::JpegliCompressor(const JpegSettings& settings) : state_(std::m
         jpegli_enable_adaptive_quantization(cinfo, settings.adaptive_quantisation ? TRUE : FALSE);
         jpegli_set_progressive_level(cinfo, settings.progressive_level);
         cinfo->optimize_coding = settings.optimise_coding ? TRUE : FALSE;
-        if (settings.components == 3 && !settings.ycbcr_given) {
-            const int h = settings.subsample_chroma ? 2 : 1;
-            cinfo->comp_info[0].h_samp_factor = h;
-            cinfo->comp_info[0].v_samp_factor = h;
-        }
         cinfo->write_JFIF_header = FALSE;
         cinfo->write_Adobe_marker = FALSE;
         jpegli_start_compress(cinfo, TRUE);
