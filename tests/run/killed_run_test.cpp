@@ -92,10 +92,12 @@ std::map<std::string, int> calls_of(const ListedRun& run, const std::string& cal
         const size_t end = text.find('\n', at);
         const std::string line = text.substr(at, end - at);
         at = end == std::string::npos ? text.size() : end + 1;
-        const size_t space = line.find(' '), paren = line.find('(');
-        if (space == std::string::npos || paren == std::string::npos || paren < space)
+        // strace pads the thread's id to five places.
+        const size_t space = line.find(' ');
+        const size_t name = line.find_first_not_of(' ', space), paren = line.find('(');
+        if (name == std::string::npos || paren == std::string::npos || paren < name)
             continue;
-        const std::string thread = line.substr(0, space), call = line.substr(space + 1, paren - space - 1);
+        const std::string thread = line.substr(0, space), call = line.substr(name, paren - name);
         if (call == "prctl" && line.find("\"tobelin-writer\"") != std::string::npos)
             writer = thread;
         thread_calls.emplace_back(thread, call);
