@@ -110,7 +110,8 @@ int write_entries(const std::vector<std::string>& file_paths, const RunOptions& 
                                        [](const EntryPlan& plan) { return plan.rewrite; });
     if (any_image)
         load_image_library();
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = hooks.cores > 0 ? hooks.cores
+                                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     // A slow image (an animation's GIF encoder takes seconds) holds one
     // worker; the others go on with the entries behind it, far beyond a few
     // per core. What waits in memory for its turn is bounded by its bytes.

@@ -53,6 +53,8 @@ struct RunHooks {
     // Called on a worker thread when it has rewritten entry `index` ahead of
     // its turn, before the run can take the result.
     std::function<void(size_t index)> on_rewritten;
+    // Worker threads for the images; 0: one for each core of the machine.
+    int cores = 0;
 };
 
 // Runs once over its own copy of the list. Every worker thread has ended

@@ -4,9 +4,10 @@
 //     rewrites one image; prints
 //     "estimate=BYTES baseline=BYTES peak=BYTES output=BYTES" (output 0
 //     when the rewrite failed, its reason on stderr).
-//   job_memory --run BUDGET_BYTES WIDTH|- keep|webp FILE...
-//     runs a whole list, as "処理実行" does, with image jobs under a budget
-//     of BUDGET_BYTES; prints its lines, then "peak=BYTES".
+//   job_memory --run BUDGET_BYTES CORES WIDTH|- keep|webp FILE...
+//     runs a whole list, as "処理実行" does on a machine of CORES cores,
+//     with image jobs under a budget of BUDGET_BYTES; prints its lines,
+//     then "peak=BYTES".
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -86,8 +87,10 @@ int whole_run(int argc, char** argv)
 {
     load_image_library();
     limit_image_memory(std::stoull(argv[2]));
-    OptionsOnly view(argv[3] == std::string("-") ? "" : argv[3], argv[4] == std::string("webp"));
-    run_processing(std::vector<std::string>(argv + 5, argv + argc), view);
+    RunHooks hooks;
+    hooks.cores = std::stoi(argv[3]);
+    OptionsOnly view(argv[4] == std::string("-") ? "" : argv[4], argv[5] == std::string("webp"));
+    run_processing(std::vector<std::string>(argv + 6, argv + argc), view, hooks);
     std::cout << std::flush;
     std::cout << "peak=" << peak_resident_bytes() << "\n";
     return 0;
@@ -98,9 +101,9 @@ int whole_run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const bool run = argc > 1 && std::string(argv[1]) == "--run";
-    if (argc < (run ? 6 : 4)) {
+    if (argc < (run ? 7 : 4)) {
         std::cerr << "usage: job_memory FILE OUT_EXTENSION WIDTH|- [QUALITY|- [THREADS]]\n"
-                     "       job_memory --run BUDGET_BYTES WIDTH|- keep|webp FILE...\n";
+                     "       job_memory --run BUDGET_BYTES CORES WIDTH|- keep|webp FILE...\n";
         return 2;
     }
     // As the program itself serves the decoders' buffers.

@@ -219,8 +219,10 @@ TEST(ListMemory, TwoDamagedGiantsAndPhotosStayWithinTheBudget)
                                            ? cut_tiff(16383, 16383, 179200)
                                            : saved(photo(4000, 3000), ".jpg"));
     }
+    // On two cores: with more, the last TIFF can take so many threads that
+    // its own streaming buffers are beyond the budget, and it is refused.
     const uint64_t budget = 1200 * kMiB;
-    std::string command = JOB_MEMORY " --run " + std::to_string(budget) + " - keep";
+    std::string command = JOB_MEMORY " --run " + std::to_string(budget) + " 2 - keep";
     for (const std::string& file : files)
         command += " '" + file + "'";
     const std::string report = test::output_of(command);
@@ -242,7 +244,7 @@ TEST(ListMemory, TwoDamagedGiantsAndPhotosStayWithinTheBudget)
         ASSERT_TRUE(fs::exists(out)) << out;
         if (fs::path(file).extension() == ".tiff") {
             EXPECT_EQ(test::read_file(out), test::read_file(file)) << file;
-            EXPECT_NE(report.find("画像処理エラー: TIFF: "), std::string::npos) << file;
+            EXPECT_NE(report.find("画像処理エラー: TIFF: "), std::string::npos) << file << "\n" << report;
         } else {
             EXPECT_EQ(test::load_picture(out).width(), 4000);
         }
