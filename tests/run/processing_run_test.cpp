@@ -28,7 +28,16 @@ struct Recorder : RunView {
     int maximum = 100, value = 0;
     std::vector<int> values;  // the bar at each redraw
     std::function<void(int)> on_redraw;  // called with the redraw's index
-    std::atomic<int> answers = 0;  // calls of take_window_events
+    // Calls of take_window_events, which the run makes while work of its
+    // own thread is in hand.
+    std::mutex answers_mutex;
+    std::condition_variable answered;
+    int answers = 0;
+    bool wait_for_answers(int n)
+    {
+        std::unique_lock lock(answers_mutex);
+        return answered.wait_for(lock, std::chrono::seconds(30), [&] { return answers >= n; });
+    }
 
     std::string name_text() override { events.push_back("read name"); return name; }
     std::string width_text() override { events.push_back("read width"); return width; }
@@ -43,7 +52,14 @@ struct Recorder : RunView {
         if (on_redraw)
             on_redraw(static_cast<int>(values.size()) - 1);
     }
-    void take_window_events() override { ++answers; }
+    void take_window_events() override
+    {
+        {
+            std::lock_guard lock(answers_mutex);
+            ++answers;
+        }
+        answered.notify_all();
+    }
     void show_warning(const std::string& t, const std::string& m) override { events.push_back("warning " + t + "|" + m); }
     void show_error(const std::string& t, const std::string& m) override { events.push_back("error " + t + "|" + m); }
     void show_info(const std::string& t, const std::string& m) override { events.push_back("info " + t + "|" + m); }
@@ -392,10 +408,7 @@ TEST_F(Overlap, WhileAnImageIsInHandTheRunKeepsTakingWindowEvents)
     run(paths, view, [&](size_t index) {
         if (index != 0)
             return;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (view.answers < 5 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        answered_while_held = view.answers >= 5;
+        answered_while_held = view.wait_for_answers(5);
     });
     EXPECT_TRUE(answered_while_held);
     EXPECT_EQ(names_in(dir.path() / kFolder).size(), paths.size());

@@ -14,12 +14,6 @@ using test::TempDir;
 
 class EndToEnd : public test::WindowTest {
 protected:
-    // Root coordinates of a point inside a widget.
-    std::pair<std::string, std::string> at(const std::string& widget, int dx, int dy)
-    {
-        return {std::to_string(tk_int({"winfo", "rootx", widget}) + dx),
-                std::to_string(tk_int({"winfo", "rooty", widget}) + dy)};
-    }
     // Real input from another program; the window keeps handling events.
     void input(const std::vector<std::string>& xdotool_args)
     {

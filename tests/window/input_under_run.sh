@@ -15,7 +15,7 @@ shift
 xdotool mousemove "$1" "$2" click 1
 xdotool mousemove "$3" "$4" click 1
 xdotool mousemove "$5" "$6" click 1 type --delay 20 123
-xdotool mousemove "$7" "$8" click 1 sleep 0.2 key Down Return
+xdotool mousemove "$7" "$8" click 1 key Down Return
 shift 8
 # The target answers each step of the drag, during the run too.
 status=0

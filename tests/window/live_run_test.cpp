@@ -16,17 +16,7 @@ namespace fs = std::filesystem;
 using test::Process;
 using test::TempDir;
 
-class LiveRun : public test::WindowTest {
-protected:
-    std::string root_x(const std::string& widget, int dx)
-    {
-        return std::to_string(tk_int({"winfo", "rootx", widget}) + dx);
-    }
-    std::string root_y(const std::string& widget, int dy)
-    {
-        return std::to_string(tk_int({"winfo", "rooty", widget}) + dy);
-    }
-};
+using LiveRun = test::WindowTest;
 
 // Noise, which the PNG encoder cannot shrink: seconds of work for one
 // core. Saved with the least compression, so that the test makes it fast.
@@ -62,12 +52,13 @@ TEST_F(LiveRun, AnswersTheWindowManagerThroughoutAndPassesOverInput)
     test::DragSource source({dir / "late.txt"});
 
     const std::string stop = dir / "stop", pings = dir / "pings";
-    std::vector<std::string> inputs_argv = {
-        SOURCE_DIR "/tests/window/input_under_run.sh", stop,
-        root_x(".frame_btn.btn_clear", 10), root_y(".frame_btn.btn_clear", 8),
-        root_x(".frame_btn.btn_select", 10), root_y(".frame_btn.btn_select", 8),
-        root_x(app->entry_width, 10), root_y(app->entry_width, 8),
-        root_x(app->combo_quality, 10), root_y(app->combo_quality, 8)};
+    std::vector<std::string> inputs_argv = {SOURCE_DIR "/tests/window/input_under_run.sh", stop};
+    for (const std::string& widget : {std::string(".frame_btn.btn_clear"), std::string(".frame_btn.btn_select"),
+                                      app->entry_width, app->combo_quality}) {
+        auto [x, y] = at(widget, 10, 8);
+        inputs_argv.push_back(x);
+        inputs_argv.push_back(y);
+    }
     for (std::string& word : source.drag_to(tk_int({"winfo", "rootx", app->listbox}) + 60,
                                             tk_int({"winfo", "rooty", app->listbox}) + 40))
         inputs_argv.push_back(std::move(word));
@@ -93,8 +84,8 @@ TEST_F(LiveRun, AnswersTheWindowManagerThroughoutAndPassesOverInput)
         app->tk({"bind", "all", event, "+::test::input_seen %W"});
     set_dialog_deadline(std::chrono::minutes(4));
 
-    test::Process press({"xdotool", "mousemove", root_x(".frame_btn.btn_run", 10),
-                         root_y(".frame_btn.btn_run", 8), "click", "1"});
+    auto [run_x, run_y] = at(".frame_btn.btn_run", 10, 8);
+    test::Process press({"xdotool", "mousemove", run_x, run_y, "click", "1"});
     ASSERT_TRUE(pump_until([&] { return inputs && inputs->finished(); }, std::chrono::minutes(4)));
     EXPECT_EQ(inputs->wait(), 0) << "2: the run ended before the input was made; "
                                     "1: the drag went unanswered, or no completion box";
@@ -150,8 +141,8 @@ TEST_F(LiveRun, AnswersTheWindowManagerThroughoutAndPassesOverInput)
     EXPECT_EQ(tk_text({"winfo", "exists", ".__tk_filedialog"}), "0");
 
     // Idle again, the window takes input.
-    Process typing({"xdotool", "mousemove", root_x(app->entry_width, 10), root_y(app->entry_width, 8),
-                    "click", "1", "type", "640"});
+    auto [width_x, width_y] = at(app->entry_width, 10, 8);
+    Process typing({"xdotool", "mousemove", width_x, width_y, "click", "1", "type", "640"});
     ASSERT_TRUE(pump_until([&] { return typing.finished(); }));
     EXPECT_TRUE(pump_until([&] { return tk_text({app->entry_width, "get"}) == "640"; }));
 }

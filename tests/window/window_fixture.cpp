@@ -78,6 +78,12 @@ std::string WindowTest::tk_text(std::initializer_list<TclArg> words)
     return utf8_of(app->tk(words).get());
 }
 
+std::pair<std::string, std::string> WindowTest::at(const std::string& widget, int dx, int dy)
+{
+    return {std::to_string(tk_int({"winfo", "rootx", widget}) + dx),
+            std::to_string(tk_int({"winfo", "rooty", widget}) + dy)};
+}
+
 int WindowTest::tk_int(std::initializer_list<TclArg> words)
 {
     return std::stoi(tk_text(words));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/main_window.h"
 
@@ -32,6 +33,9 @@ protected:
     // A real drag from `source` to (x, y) on the screen, this window
     // handling events meanwhile; the exit status of tests/window/drag.sh.
     int drag(const DragSource& source, int x, int y);
+
+    // Root coordinates of a point inside a widget, as xdotool takes them.
+    std::pair<std::string, std::string> at(const std::string& widget, int dx, int dy);
 
     std::string tk_text(std::initializer_list<TclArg> words);
     int tk_int(std::initializer_list<TclArg> words);

@@ -33,8 +33,9 @@ bash "$here/../../scripts/windows/wine_run.sh" "$build/ping_windows.exe" Tobelin
   "Z:${work//\//\\}\\pings" &
 pinger=$!
 click 506 671
-# Under the run: "ファイル選択", then typing into the width field.
-sleep 1
+# Under the run, which has made its folder: "ファイル選択", then typing
+# into the width field.
+until_within 20 compgen -G "$photos/Processed_*" >/dev/null || fail "the run did not start"
 click 78 670
 click 211 484
 xdotool type --delay 30 123
@@ -48,10 +49,10 @@ pings=$(wc -l < "$work/pings")
 ! grep -q none "$work/pings" || fail "$(grep -c none "$work/pings") of $pings calls went unanswered"
 (( pings >= 40 )) || fail "the run took under ten seconds: $pings pings"
 slowest=$(sort -n "$work/pings" | tail -1)
-# The click under the run opened no dialog, then or now; the list is empty.
-sleep 1
-viewable 処理するファイルを選択してください && fail "the click under the run opened the file dialog"
+# The list is empty; and once the window has answered that press, which
+# came after all the input under the run, no file dialog is open.
 run_until_box 警告 || fail "the list was not emptied after the run"
+viewable 処理するファイルを選択してください && fail "the click under the run opened the file dialog"
 focus_window Tobelin
 xdotool key alt+F4
 until_within 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
