@@ -265,9 +265,9 @@ void FileTobelinApp::run_process()
     } running_now(running);
     InputHeld held(hold, true);
     WindowRunView view(*this);
+    // Every run ends with a box, which drops the input made under the run
+    // before it opens; what comes once it is closed is the user's next.
     run_processing(file_paths, view);
-    // Input that came during the run goes with it, not to the idle window.
-    view.take_window_events();
 }
 
 bool FileTobelinApp::is_image_file(std::string_view path)

@@ -199,6 +199,29 @@ TEST_F(EndToEnd, RequestToCloseDuringTheCompletionBoxIsPassedOver)
     EXPECT_TRUE(pump_until([&] { return tk_text({"info", "commands", "."}).empty(); }));
 }
 
+TEST_F(EndToEnd, InputRightAfterTheCompletionBoxIsTaken)
+{
+    TempDir dir;
+    test::write_file(dir / "a.txt", "a");
+    app->add_file_to_list(dir / "a.txt");
+    // A key for the width field, queued the moment the completion box has
+    // closed, while the run still resets the window: it is the user's next
+    // input, not the run's.
+    app->tk({"focus", "-force", app->entry_width});
+    create_command(app->interp(), "::test::box_closed", [&](const std::vector<Tcl_Obj*>&) {
+        app->tk({"event", "generate", app->entry_width, "<KeyPress>", "-keysym", "7", "-when", "tail"});
+        return TclObj();
+    });
+    app->tk({"trace", "add", "execution", "tk_messageBox", "leave", "::test::box_closed"});
+    Process answer = close_box("完了");
+    click(".frame_btn.btn_run");
+    ASSERT_TRUE(pump_until([&] { return answer.finished() && !app->run_in_progress(); },
+                           std::chrono::seconds(20)));
+    EXPECT_EQ(answer.wait(), 0) << "no completion box";
+    EXPECT_TRUE(app->paths().empty());
+    EXPECT_TRUE(pump_until([&] { return tk_text({app->entry_width, "get"}) == "7"; }));
+}
+
 TEST(Program, StartsShowsItsWindowAndEndsWhenTheWindowGoes)
 {
     if (!std::getenv("DISPLAY"))
