@@ -64,15 +64,21 @@ locate_window() {
 at() { echo $((left + $(px "$1"))) $((top + $(px "$2"))); }
 click() { read -r x y < <(at "$1" "$2"); xdotool mousemove "$x" "$y" click 1; }
 
-# Presses "処理実行" until the box titled $1 is up, then answers it. Just
-# after a dialog has gone, Wine may spend the first click on activating
-# the window again.
-run_until_box() {
+# click_until_up X Y TITLE: clicks there until a window titled TITLE is
+# up, three times at most. Just after a dialog has gone, Wine may spend the
+# first click on activating the window again.
+click_until_up() {
   local attempt
   for attempt in 1 2 3; do
-    click 506 671
-    until_within 10 viewable "$1" && break
+    click "$1" "$2"
+    until_within 10 viewable "$3" && return 0
   done
+  return 1
+}
+
+# Presses "処理実行" until the box titled $1 is up, then answers it.
+run_until_box() {
+  click_until_up 506 671 "$1"
   bash "$here/close_box.sh" "$1"
 }
 

@@ -69,17 +69,19 @@ run_until_box 警告 || fail "リストをクリア left the list filled"
 
 # The file dialog adds two files at once, one with Japanese in its name:
 # into their folder, then both names, as a person types them there.
-click 78 670
 title=処理するファイルを選択してください
-until_within 20 viewable "$title" || fail "no file dialog"
+click_until_up 78 670 "$title" || fail "no file dialog"
 focus_window "$title"
 # Texts are pasted, as xdotool's typing of kanji is not reliable under
 # Wine: a second program owns the clipboard and hands it over as UTF-8.
+# The keys wait until the dialog is active with its name field in focus.
 paste() {
   printf '%s' "$1" > "$work/clip"
   wish "$here/clipboard_owner.tcl" "$work/clip" &
   source_pid=$!
   until_within 10 test -s "$work/clip.owned" || fail "no clipboard"
+  bash "$here/../../scripts/windows/wine_run.sh" "$build/await_typing.exe" "$title" ||
+    fail "the file dialog never took typing"
   xdotool key ctrl+a ctrl+v Return
   kill "$source_pid"; wait "$source_pid" 2>/dev/null || true
   rm -f "$work/clip.owned"
