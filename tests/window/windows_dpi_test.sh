@@ -2,8 +2,8 @@
 # The Windows window at one system DPI under Wine: its layout tests, then a
 # drop and a run through the real window. The DPI is the prefix's
 # LogPixels, as Windows' display scale sets it; it goes back to 96 at the
-# end. Needs DISPLAY and WINEPREFIX (scripts/windows/test.sh), and the
-# prefix to itself (RUN_SERIAL).
+# end. Needs DISPLAY and WINEPREFIX, a copy of its own
+# (scripts/windows/own_desktop.sh).
 #   windows_dpi_test.sh DPI BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
