@@ -2,23 +2,8 @@
 # Installs the Debian packages that building and testing need; with --run,
 # only what building and running the program need. Does nothing slow when
 # they are all present.
-# --checks is all that .ci/run needs after the tests: the package checks,
-# Debian 13, and on Debian 12 the Windows build, the portable folder and
-# arm64, in one go.
-#   bash scripts/setup.sh [--run|--bench|--package|--portable|--windows|--fuzz|--debian13|--arm64|--checks]
+#   bash scripts/setup.sh [--run|--bench|--package|--portable|--windows|--fuzz|--debian13|--arm64]
 set -euo pipefail
-. /etc/os-release
-# wants FLAG: this run installs what FLAG needs.
-wants() {
-  [[ "${1}" == "${flag}" ]] && return 0
-  [[ ${flag} == --checks ]] || return 1
-  case $1 in
-    --package | --debian13) return 0 ;;
-    --windows | --portable | --arm64) [[ ${VERSION_CODENAME:-} == bookworm ]] ;;
-    *) return 1 ;;
-  esac
-}
-flag=${1:-}
 
 # libvips is not among them: it comes from the npm registry
 # (scripts/deps/vips.sh), the same on every platform.
@@ -44,25 +29,25 @@ if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libvips-tools imagemagick time bc python3 butteraugli libimage-exiftool-perl optipng webp
     libjpeg-turbo-progs python3-pil)
 fi
-if wants --package; then
+if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev fakeroot desktop-file-utils appstream)
 fi
-if wants --windows; then
+if [[ "${1:-}" == "--windows" ]]; then
   # The cross compiler with posix threads only: its -win32 twin has no
   # std::mutex and would take over the x86_64-w64-mingw32-g++ alternative.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64 wine64 wine nsis
     dpkg-dev openssl xvfb xauth xdotool x11-utils imagemagick libvips-tools zip unzip tk8.6 tkdnd)
 fi
-if wants --portable; then
+if [[ "${1:-}" == "--portable" ]]; then
   # Tcl/Tk built from source for the portable download, and the PIC archive
   # of the C++ runtime that it carries.
   packages+=(dpkg-dev patchelf libx11-dev libxft-dev libxss-dev libxext-dev libfontconfig-dev
     libstdc++-12-pic)
 fi
-if wants --debian13; then
+if [[ "${1:-}" == "--debian13" ]]; then
   packages+=(debootstrap xvfb xauth xdotool x11-utils imagemagick libvips-tools git)
 fi
-if wants --arm64; then
+if [[ "${1:-}" == "--arm64" ]]; then
   # The cross compiler, Debian's arm64 libraries beside this machine's own
   # (multiarch), and arm64 systems run under qemu-user.
   packages+=(g++-aarch64-linux-gnu qemu-user-static binfmt-support debootstrap dpkg-dev fakeroot
@@ -92,8 +77,6 @@ done
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 echo "Installing: ${missing[*]}"
-source "$(dirname "$0")/apt_lock.sh"
-apt_lock
 if [[ "${missing[*]}" == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64
 fi

@@ -8,16 +8,8 @@ sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 bash scripts/package.sh
 deb=$(ls build-package/tobelin_*.deb)
-source scripts/apt_lock.sh
-apt_lock
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "./$deb"
-apt_unlock
-remove_package() {
-  apt_lock
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q tobelin >/dev/null
-  apt_unlock
-}
-trap remove_package EXIT
+trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q tobelin >/dev/null' EXIT
 test -f /usr/share/applications/org.tobelin.tobelin.desktop
 # libvips ships inside the package and is the one the image library loads,
 # never Debian's (which may be installed for the benchmark's vipsthumbnail).
@@ -45,7 +37,7 @@ fi
 # none that it lacks; the copyright file is machine-readable and names the
 # libvips that ships.
 unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"; remove_package' EXIT
+trap 'rm -rf "$unpacked"; DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q tobelin >/dev/null' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 docs=$unpacked/usr/share/doc/tobelin
 bash scripts/packaging/check_notices.sh "$docs/THIRD-PARTY-NOTICES.txt" "$unpacked"

@@ -9,8 +9,6 @@ with_deb_src() {
   local suite=$1 sudo="" list status=0
   shift
   [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  source "$(dirname "${BASH_SOURCE[0]}")/../apt_lock.sh"
-  apt_lock
   . /etc/os-release
   local codename=${suite:+s/${VERSION_CODENAME}/${suite}/g}
   if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
@@ -25,7 +23,6 @@ with_deb_src() {
   "$@" || status=$?
   $sudo rm -f "$list"
   $sudo apt-get update -q >/dev/null || true
-  apt_unlock
   return $status
 }
 

@@ -53,10 +53,7 @@ mkdir -p "$out/licenses" "$out/runtime"
 source scripts/deps/debian_source.sh
 fetch_debian_source "$work" "tcl8.6=$tcl_version" "tk8.6=$tk_version"
 (cd "$work" && for dsc in tcl8.6_*.dsc tk8.6_*.dsc; do dpkg-source --skip-patches -x "$dsc" >&2; done)
-source scripts/apt_lock.sh
-apt_lock
 (cd "$work" && apt-get download -o APT::Sandbox::User=root -q "tkdnd:$arch=$tkdnd_version" >&2)
-apt_unlock
 tcl_src=$(echo "$work"/tcl8.6-*/)
 tk_src=$(echo "$work"/tk8.6-*/)
 
