@@ -9,7 +9,7 @@ set -euo pipefail
 # (scripts/deps/vips.sh), the same on every platform.
 # dpkg-dev unpacks ICU's source package, whose stub data the program links.
 packages=(
-  g++ cmake make pkg-config openssl dpkg-dev
+  g++ cmake make pkg-config openssl dpkg-dev ccache
   libicu-dev tcl-dev tk-dev tk8.6 tkdnd fonts-ipafont-gothic
 )
 command -v npm >/dev/null || packages+=(npm)
