@@ -137,12 +137,30 @@ for kind in keep webp; do
 done
 rm -rf "$work"
 
-echo "== arm64: Debian 12, the package"
-install_inside "$deb"
-drive_inside /usr/bin/tobelin
-echo "arm64: the package installed and ran in Debian 12 for arm64"
-
-echo "== arm64: Debian 13, the portable folder, without Tcl/Tk, tkdnd, ICU or libstdc++"
-new_system debian13 arm64
-drive_portable_inside "$tarball"
-echo "arm64: the portable folder ran in Debian 13 for arm64 without Tcl/Tk, tkdnd, ICU or libstdc++"
+# The package and the portable folder are each installed by dpkg, whose
+# scripts under qemu keep one core busy for a minute or more: they are
+# tried side by side, each in a system of its own, and report in order.
+side_by_side=$(mktemp -d /tmp/tobelin-arm64-installs.XXXXXX)
+(
+  echo "== arm64: Debian 12, the package"
+  install_inside "$deb"
+  drive_inside /usr/bin/tobelin
+  echo "arm64: the package installed and ran in Debian 12 for arm64"
+) >"$side_by_side/package.log" 2>&1 &
+package=$!
+(
+  # A system of this job's own, which it ends; the rest is this script's.
+  roots=() mounts=() binfmt_mounted="" binfmt_registered=""
+  trap end_systems EXIT
+  echo "== arm64: Debian 13, the portable folder, without Tcl/Tk, tkdnd, ICU or libstdc++"
+  new_system debian13 arm64
+  drive_portable_inside "$tarball"
+  echo "arm64: the portable folder ran in Debian 13 for arm64 without Tcl/Tk, tkdnd, ICU or libstdc++"
+) >"$side_by_side/portable.log" 2>&1 &
+portable=$!
+failed=""
+wait "$package" || failed+=" the package"
+wait "$portable" || failed+=" the portable folder"
+cat "$side_by_side/package.log" "$side_by_side/portable.log"
+rm -rf "$side_by_side"
+[[ -z $failed ]] || fail "failed in its arm64 system:$failed"

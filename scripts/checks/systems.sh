@@ -121,7 +121,9 @@ drive_inside() {
     inside ldd "$1" >&2
     echo "$1 lacks a library in this system" >&2; exit 1
   fi
-  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  # Checks that run side by side take turns: xvfb-run's choice of a free
+  # display is not safe from another one made at the same moment.
+  flock /tmp/tobelin-drive.lock xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
     bash tests/window/installed_window_check.sh "$repo/build/tests/close_window" \
     $sudo chroot "$root" env LC_ALL=C.UTF-8 "$1"
 }
