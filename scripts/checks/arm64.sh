@@ -77,26 +77,12 @@ new_system debian12 arm64
 # qemu; the same code is run by every x86-64 build, and the join and the
 # pieces' threads have tests of their own that run here.
 # qemu runs each guest thread on a host thread, but most of these tests
-# keep one thread busy: they run in one shard a core, side by side.
-shards=$(nproc)
-((shards >= 2)) || shards=2
-logs=$(mktemp -d /tmp/tobelin-arm64-tests.XXXXXX)
-pids=()
-for ((shard = 0; shard < shards; shard++)); do
-  inside env GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$shard" \
-    timeout 3600 "$repo/build-arm64/tests/processing_tests" --gtest_brief=1 \
-    --gtest_filter=-Overlap.EveryWorkerHasEndedBeforeABoxIsShown:AnimationPieces.* \
-    >"$logs/$shard.log" 2>&1 &
-  pids+=($!)
-done
-failed=0
-for ((shard = 0; shard < shards; shard++)); do
-  wait "${pids[shard]}" || { failed=1; cat "$logs/$shard.log" >&2; }
-done
-passed=$(awk '/^\[  PASSED  \]/ { n += $4 } END { print n + 0 }' "$logs"/*.log)
-rm -rf "$logs"
-((failed == 0)) || fail "the processing tests failed in Debian 12 for arm64"
-echo "arm64: the processing tests passed in Debian 12 for arm64: $passed in $shards shards"
+# keep one thread busy.
+source scripts/checks/shards.sh
+in_shards inside timeout 3600 -- "$repo/build-arm64/tests/processing_tests" --gtest_brief=1 \
+  --gtest_filter=-Overlap.EveryWorkerHasEndedBeforeABoxIsShown:AnimationPieces.* ||
+  fail "the processing tests failed in Debian 12 for arm64"
+echo "arm64: the processing tests passed in Debian 12 for arm64: $shards_passed in $shards shards"
 
 echo "== arm64: Debian 12, a JPEG and a WebP rewrite against x86-64's"
 for build in x86_64 aarch64; do

@@ -58,9 +58,11 @@ tests_libraries=$(LD_LIBRARY_PATH="$folder/lib" ldd build/tests/processing_tests
 for name in libstdc++.so.6 libgcc_s.so.1 "$(basename "$(ls "$folder"/lib/libvips-cpp.so.*)")"; do
   grep -qF "$name => $folder/lib/$name" <<<"$tests_libraries" || fail "the tests do not take the folder's $name"
 done
-LD_LIBRARY_PATH="$folder/lib" build/tests/processing_tests --gtest_brief=1 >"$scratch/tests.log" 2>&1 ||
+source scripts/checks/shards.sh
+in_shards env LD_LIBRARY_PATH="$folder/lib" -- build/tests/processing_tests --gtest_brief=1 \
+  >"$scratch/tests.log" 2>&1 ||
   { cat "$scratch/tests.log" >&2; fail "the processing tests fail on the folder's libraries"; }
-echo "portable: $(grep -o '[0-9]* tests from' "$scratch/tests.log" | tail -n 1 | cut -d' ' -f1) processing tests pass on the folder's C++ runtime and libvips"
+echo "portable: $shards_passed processing tests pass on the folder's C++ runtime and libvips"
 
 # PROGRAM must say why it cannot start in one line and exit 1.
 refuses_to_start() {

@@ -15,8 +15,9 @@ export LD_LIBRARY_PATH="$PWD"
 # libvips and GLib keep caches for the life of the process: not leaks.
 export ASAN_OPTIONS="detect_leaks=0 abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+source ../scripts/checks/shards.sh
 ./tests/app_tests "$@"
-./tests/processing_tests "$@"
+in_shards ./tests/processing_tests "$@"
 # What a process holds at its peak means nothing under the sanitizer's
 # shadow memory and quarantine: the memory measurements run in the plain build.
-./tests/linux_tests --gtest_filter='-*JobMemory*:ListMemory.*' "$@"
+in_shards ./tests/linux_tests --gtest_filter='-*JobMemory*:ListMemory.*' "$@"

@@ -11,10 +11,11 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target processing_tests
 cd build-tsan
+source ../scripts/checks/shards.sh
 # A GLib slice allocator would hand memory from thread to thread through
 # caches the sanitizer cannot see; plain malloc it can. (The shipped GLib
 # has only plain malloc; this keeps it so whatever GLib is loaded.)
 G_SLICE=always-malloc \
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/../tests/tsan.supp" \
-  ./tests/processing_tests \
+  in_shards ./tests/processing_tests \
     --gtest_filter='Overlap.*:Run.*:FrameStream.*:Animation.*:SideBySide.*:AnimationPieces.AWorker*:AnimationPieces.AFrame*:AnimationPieces.AWebP*' "$@"
