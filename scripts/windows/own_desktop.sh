@@ -8,16 +8,11 @@ set -euo pipefail
 desktop=$(mktemp -d "${TMPDIR:-/tmp}/tobelin-desktop.XXXXXX")
 cp -a "$WINEPREFIX" "$desktop/prefix"
 export WINEPREFIX=$desktop/prefix
-# Xvfb writes the number of the display it took once it takes clients.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 2560x2048x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 30 -u "$display_fd" number || { echo "no X server" >&2; exit 1; }
-export DISPLAY=:$number
+source "$(dirname "$0")/x_server.sh"
+start_x_server
 end_desktop() {
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  stop_x_server
   rm -rf "$desktop"
 }
 trap end_desktop EXIT

@@ -4,13 +4,11 @@
 # for the window at 200%. The caller ends both with stop_wine_display, on
 # exit.
 export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-wine_display=:$((100 + RANDOM % 800))
-Xvfb "$wine_display" -screen 0 2560x2048x24 -nolisten tcp >/dev/null 2>&1 &
-wine_xvfb=$!
-export DISPLAY=$wine_display
+source scripts/windows/x_server.sh
+start_x_server
 stop_wine_display() {
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  kill "$wine_xvfb" 2>/dev/null || true
+  stop_x_server
 }
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
