@@ -78,7 +78,7 @@ click_until_up() {
 
 # Presses "処理実行" until the box titled $1 is up, then answers it.
 run_until_box() {
-  click_until_up 506 671 "$1"
+  click_until_up 506 671 "$1" || fail "no box titled $1 came up after three presses of 処理実行"
   bash "$here/close_box.sh" "$1"
 }
 
