@@ -45,12 +45,12 @@ if [[ "${1:-}" == "--portable" ]]; then
     libstdc++-12-pic)
 fi
 if [[ "${1:-}" == "--debian13" ]]; then
-  packages+=(debootstrap xvfb xauth xdotool x11-utils imagemagick libvips-tools git)
+  packages+=(mmdebstrap arch-test xvfb xauth xdotool x11-utils imagemagick libvips-tools git)
 fi
 if [[ "${1:-}" == "--arm64" ]]; then
   # The cross compiler, Debian's arm64 libraries beside this machine's own
   # (multiarch), and arm64 systems run under qemu-user.
-  packages+=(g++-aarch64-linux-gnu qemu-user-static binfmt-support debootstrap dpkg-dev fakeroot
+  packages+=(g++-aarch64-linux-gnu qemu-user-static binfmt-support mmdebstrap arch-test dpkg-dev fakeroot
     patchelf xvfb xauth xdotool x11-utils libvips-tools imagemagick tk8.6 tkdnd
     tcl-dev:arm64 tk-dev:arm64 libicu-dev:arm64 libstdc++-12-pic:arm64 libx11-dev:arm64
     libxft-dev:arm64 libxss-dev:arm64 libxext-dev:arm64 libfontconfig-dev:arm64)

@@ -29,8 +29,8 @@ source scripts/checks/systems.sh
 trap end_systems EXIT
 fail() { echo "arm64: $*" >&2; exit 1; }
 # The two systems, when they are not cached yet, are made while the
-# program builds: debootstrap's second stage under qemu keeps one core busy
-# for minutes.
+# program builds: their packages' scripts run under qemu, which keeps one
+# core busy for a minute or more.
 run_arm64_programs
 { system_tarball debian12 arm64 && system_tarball debian13 arm64; } >/dev/null &
 systems=$!

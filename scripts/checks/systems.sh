@@ -1,5 +1,5 @@
 # Sourced by the checks that try Tobelin in fresh Debian systems: minbase
-# systems made with debootstrap from the mirror that this machine's apt
+# systems made with mmdebstrap from the mirror that this machine's apt
 # uses, cached as tarballs, each unpacked anew into a chroot that shares
 # /tmp (the X server's socket, the dropped files) and /dev, and the fetch
 # caches in ~/.cache/tobelin, with this machine. The caller runs from the
@@ -14,7 +14,7 @@ sudo=""
 repo=$PWD
 native_arch=$(dpkg --print-architecture)
 source scripts/deps/cache.sh
-systems_recipe=1   # bump when the systems' making changes
+systems_recipe=2   # bump when the systems' making changes
 # The first mirror of apt's own entries: deb822 .sources or sources.list.
 mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
 [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list)
@@ -52,30 +52,18 @@ run_arm64_programs() {
 
 suite_of() { case $1 in debian12) echo bookworm ;; debian13) echo trixie ;; esac; }
 
-# The cached tarball of a fresh minbase RELEASE for ARCH, made first when
-# there is none. This machine's own architecture is debootstrap's tarball
-# of packages; another one is the whole system after debootstrap's second
-# stage, which runs under qemu and takes minutes.
+# The cached tarball of a fresh minbase RELEASE for ARCH, the whole system,
+# made first when there is none: mmdebstrap installs it in one pass of apt
+# and dpkg (half debootstrap's time, whose second stage runs every
+# package's scripts anew), under qemu-user for another architecture.
 system_tarball() {
-  local release=$1 arch=$2 suite tarball scratch
-  suite=$(suite_of "$release")
-  if [[ $arch == "$native_arch" ]]; then
-    tarball="$(cache_root)/$release-minbase-r$systems_recipe.tar.gz"
-  else
-    tarball="$(cache_root)/$release-$arch-minbase-r$systems_recipe.tar.gz"
-  fi
+  local release=$1 arch=$2 tarball
+  tarball="$(cache_root)/$release-$arch-minbase-r$systems_recipe.tar.gz"
   mkdir -p "$(cache_root)"
   if [[ ! -s $tarball ]]; then
-    scratch=$(mktemp -d /var/tmp/tobelin-debootstrap.XXXXXX)
-    if [[ $arch == "$native_arch" ]]; then
-      $sudo debootstrap --variant=minbase --make-tarball="$tarball.part" "$suite" "$scratch" "$mirror" >/dev/null
-    else
-      $sudo debootstrap --arch="$arch" --foreign --variant=minbase "$suite" "$scratch" "$mirror" >/dev/null
-      $sudo chroot "$scratch" /debootstrap/debootstrap --second-stage >/dev/null
-      $sudo tar -C "$scratch" -czf "$tarball.part" .
-    fi
-    $sudo rm -rf "$scratch"
-    mv "$tarball.part" "$tarball"
+    $sudo mmdebstrap --quiet --variant=minbase --architectures="$arch" "$(suite_of "$release")" \
+      "${tarball%.tar.gz}.part.tar.gz" "$mirror" >/dev/null
+    mv "${tarball%.tar.gz}.part.tar.gz" "$tarball"
   fi
   echo "$tarball"
 }
@@ -87,12 +75,7 @@ new_system() {
   tarball=$(system_tarball "$release" "$arch")
   root=$(mktemp -d "/var/tmp/tobelin-$release.XXXXXX")
   roots+=("$root")
-  if [[ $arch == "$native_arch" ]]; then
-    $sudo debootstrap --variant=minbase --unpack-tarball="$tarball" "$(suite_of "$release")" "$root" \
-      "$mirror" >/dev/null
-  else
-    $sudo tar -C "$root" -xzf "$tarball"
-  fi
+  $sudo tar -C "$root" -xzf "$tarball"
   $sudo mount -t proc proc "$root/proc"
   mounts=("$root/proc" "${mounts[@]}")
   bind /dev /dev
