@@ -217,9 +217,8 @@ void FileTobelinApp::add_file_to_list(const std::string& path)
 {
     if (!is_regular_file_at(path))
         return;
-    for (const std::string& listed : file_paths)
-        if (listed == path)
-            return;
+    if (!listed_paths.add(path))
+        return;
     file_paths.push_back(path);
     tk({listbox, "insert", "end", path});
 }
@@ -247,6 +246,7 @@ std::vector<std::string> FileTobelinApp::parse_dnd_paths(std::string_view drop_t
 void FileTobelinApp::clear_list()
 {
     file_paths.clear();
+    listed_paths.clear();
     tk({listbox, "delete", 0, "end"});
     tk({entry_name, "delete", 0, "end"});
     tk({entry_width, "delete", 0, "end"});

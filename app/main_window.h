@@ -7,6 +7,7 @@
 
 #include "app/display_scale.h"
 #include "app/input_hold.h"
+#include "app/listed_paths.h"
 #include "app/tk_dnd_window.h"
 
 namespace tobelin {
@@ -51,6 +52,8 @@ private:
     // The design's pixels in the display's: set once, before the widgets.
     const DisplayScale scale;
     std::vector<std::string> file_paths;
+    // The same texts as file_paths, for the repeat test.
+    ListedPaths<> listed_paths;
     // Set from the press of "処理実行" until the run returns. Its message
     // boxes run an event loop of their own, and drops and commands that
     // arrive there are passed over.

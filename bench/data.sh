@@ -118,3 +118,41 @@ if [[ ! -d $data/formats ]]; then
   convert $data/photos/Storm.jpg -resize 1600x -compress lzw $data/formats.part/Storm-tiff.tiff
   mv $data/formats.part $data/formats
 fi
+if [[ ! -d $data/photos1200 ]]; then
+  # 1000 small photos: the 21 photographs (the nine above and the look
+  # corpus's twelve) at a width of 1200, over and over in the same order,
+  # each under a name of its own, so that the list mixes sizes as a
+  # gallery's export does.
+  bash bench/look_corpus.sh
+  mkdir -p $data/photos1200.part/seeds
+  seeds=()
+  for f in $data/photos/*.jpg; do seeds+=("$f"); done
+  for f in $data/look/photos/*.jpg; do seeds+=("$f"); done
+  for i in "${!seeds[@]}"; do
+    convert "${seeds[$i]}" -resize 1200x -quality 92 "$data/photos1200.part/seeds/$i.jpg"
+  done
+  for n in $(seq 0 999); do
+    i=$((n % ${#seeds[@]}))
+    cp "$data/photos1200.part/seeds/$i.jpg" \
+      "$data/photos1200.part/$(printf %04d "$n")-$(basename "${seeds[$i]}")"
+  done
+  rm -r $data/photos1200.part/seeds
+  mv $data/photos1200.part $data/photos1200
+fi
+if [[ ! -d $data/tiny ]]; then
+  # 10,000 tiny files: pictures of 96x64 in the six formats, and as many
+  # files that are not images, in turn.
+  mkdir -p $data/tiny.part/seeds
+  convert $data/photos/Dune.jpg -resize '96x64!' $data/tiny.part/seeds/t.png
+  for ext in jpg png webp tiff gif bmp; do
+    convert $data/tiny.part/seeds/t.png "$data/tiny.part/seeds/t.$ext"
+  done
+  exts=(jpg png webp tiff gif bmp)
+  for n in $(seq 0 4999); do
+    ext=${exts[$((n % 6))]}
+    cp "$data/tiny.part/seeds/t.$ext" "$data/tiny.part/$(printf %05d "$((2 * n))")-picture.$ext"
+    echo "note $n" > "$data/tiny.part/$(printf %05d "$((2 * n + 1))")-note.txt"
+  done
+  rm -r $data/tiny.part/seeds
+  mv $data/tiny.part $data/tiny
+fi

@@ -12,10 +12,11 @@ ImageWorkers::ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int worker
                            size_t waiting_bytes_limit, std::function<void(size_t)> on_rewritten,
                            std::function<void(size_t, int)> on_started, std::function<void()> on_helped)
     : jobs_(std::move(jobs)), workers_(workers), ahead_(static_cast<size_t>(ahead)),
-      waiting_bytes_limit_(waiting_bytes_limit), on_rewritten_(std::move(on_rewritten)),
+      waiting_bytes_limit_(waiting_bytes_limit),
+      next_in_turn_(static_cast<size_t>(std::max(1, workers))), on_rewritten_(std::move(on_rewritten)),
       on_started_(std::move(on_started)), on_helped_(std::move(on_helped)), results_(jobs_.size()),
       claimed_(jobs_.size(), false),
-      deferred_(jobs_.size(), false)
+      deferred_(jobs_.size(), false), deferred_bytes_(jobs_.size(), 0)
 {
     for (const std::optional<ImageJob>& job : jobs_) {
         image_sizes_.push_back(job ? static_cast<long long>(file_size_at(job->path)) : -1);
@@ -36,15 +37,30 @@ ImageWorkers::~ImageWorkers()
         thread.join();
 }
 
+bool ImageWorkers::startable(size_t index) const
+{
+    if (image_sizes_[index] < 0 || claimed_[index])
+        return false;
+    // A job that found no room for its output waits until its turn, or
+    // until what it asked for has become free.
+    return !deferred_[index] || index == consumed_ ||
+           waiting_bytes_ + promised_ + deferred_bytes_[index] <= waiting_bytes_limit_;
+}
+
 std::optional<size_t> ImageWorkers::pick() const
 {
-    std::optional<size_t> best;
     size_t end = std::min(jobs_.size(), consumed_ + ahead_);
     if (waiting_bytes_ >= waiting_bytes_limit_)
         end = std::min(end, consumed_ + 1);
-    for (size_t i = consumed_; i < end; ++i)
-        if (image_sizes_[i] >= 0 && !claimed_[i] && (!deferred_[i] || i == consumed_) &&
-            (!best || image_sizes_[i] > image_sizes_[*best]))
+    // The run waits for the entries next in turn: they go first, in list
+    // order, so that finished outputs leave as fast as they are made.
+    const size_t next_end = std::min(end, consumed_ + next_in_turn_);
+    for (size_t i = consumed_; i < next_end; ++i)
+        if (startable(i))
+            return i;
+    std::optional<size_t> best;
+    for (size_t i = next_end; i < end; ++i)
+        if (startable(i) && (!best || image_sizes_[i] > image_sizes_[*best]))
             best = i;
     return best;
 }
@@ -149,8 +165,10 @@ bool ImageWorkers::claim_output_room(size_t index, uint64_t bytes, uint64_t& pro
     // The run has come to this entry meanwhile: its output will not wait.
     if (index <= consumed_)
         return true;
-    if (waiting_bytes_ + promised_ + bytes > waiting_bytes_limit_)
+    if (waiting_bytes_ + promised_ + bytes > waiting_bytes_limit_) {
+        deferred_bytes_[index] = bytes;
         return false;
+    }
     promised_ += bytes;
     promised = bytes;
     return true;

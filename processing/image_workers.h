@@ -61,6 +61,7 @@ public:
 
 private:
     void work();
+    bool startable(size_t index) const;
     std::optional<size_t> pick() const;
     int threads_for_started_job() const;
     // Room for the output of entry `index`, done ahead of its turn, to wait
@@ -84,6 +85,7 @@ private:
     const int workers_;
     size_t ahead_;
     size_t waiting_bytes_limit_;
+    size_t next_in_turn_;  // entries from the run's current one on that go first
     std::function<void(size_t index)> on_rewritten_;
     std::function<void(size_t index, int threads)> on_started_;
     std::function<void()> on_helped_;
@@ -93,6 +95,7 @@ private:
     std::vector<std::optional<Rewritten>> results_;
     std::vector<bool> claimed_;
     std::vector<bool> deferred_;          // ahead of its turn, its output had no room
+    std::vector<uint64_t> deferred_bytes_;  // the room it asked for then
     std::vector<long long> image_sizes_;  // -1 for entries without a job
     size_t consumed_ = 0;                 // entries before this one are done with
     size_t unclaimed_ = 0;                // images neither started nor given up

@@ -11,8 +11,9 @@ namespace tobelin {
 // - huge pages: glibc asks the kernel for them only when its tunable is set
 //   at start-up, so this starts the program once more, with the same
 //   arguments and the tunable added (unless the user set it either way);
-// - one arena and a fixed threshold for mapping buffers on their own: what
-//   one photo frees, the next reuses, on whichever worker thread.
+// - a fixed threshold for mapping buffers on their own, so that what one
+//   photo frees the next reuses, and two arenas for each usable CPU, so
+//   that the workers do not queue on one arena's lock.
 // When the restart is not possible the program runs on without huge pages.
 void tune_malloc_for_images(char** argv);
 

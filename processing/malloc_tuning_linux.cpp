@@ -6,8 +6,16 @@
 
 #include <unistd.h>
 
+#include "processing/usable_cores.h"
+
 namespace tobelin {
 namespace {
+
+// A worker's thread and the two libvips threads of its pipeline allocate
+// at once; with fewer arenas than threads they queue on malloc's locks
+// (one arena: 1000 small photos on 8 CPUs took 2.9 times as long). Each
+// arena keeps what its threads freed, so no more than this.
+constexpr int kArenasPerCore = 2;
 
 void restart_with_huge_pages(char** argv)
 {
@@ -32,7 +40,7 @@ void restart_with_huge_pages(char** argv)
 void tune_malloc_for_images(char** argv)
 {
     restart_with_huge_pages(argv);
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, kArenasPerCore * usable_cores());
     // The largest threshold glibc accepts on 64-bit systems.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <thread>
 
 #include "processing/entry_plan.h"
 #include "processing/failure_text.h"
@@ -12,6 +11,7 @@
 #include "processing/image_workers.h"
 #include "processing/output_names.h"
 #include "processing/unicode_text.h"
+#include "processing/usable_cores.h"
 #include "processing/writing_thread.h"
 
 namespace tobelin {
@@ -110,8 +110,7 @@ int write_entries(const std::vector<std::string>& file_paths, const RunOptions& 
                                        [](const EntryPlan& plan) { return plan.rewrite; });
     if (any_image)
         load_image_library();
-    const int cores = hooks.cores > 0 ? hooks.cores
-                                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = hooks.cores > 0 ? hooks.cores : usable_cores();
     // A slow image (an animation's GIF encoder takes seconds) holds one
     // worker; the others go on with the entries behind it, far beyond a few
     // per core. What waits in memory for its turn is bounded by its bytes.

@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <utility>
 
-#include "processing/processing_run.h"
+#include "processing/run_view.h"
 
 namespace tobelin {
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -180,6 +181,30 @@ bool window_exists(const std::string& title)
 {
     Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
     return search.wait() == 0;
+}
+
+CpuLimit::CpuLimit(int cpus)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    old_.assign(reinterpret_cast<unsigned char*>(&allowed),
+                reinterpret_cast<unsigned char*>(&allowed) + sizeof allowed);
+    cpu_set_t narrowed;
+    CPU_ZERO(&narrowed);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cpus; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &narrowed);
+            ++kept;
+        }
+    active_ = CPU_COUNT(&narrowed) == cpus && sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
+}
+
+CpuLimit::~CpuLimit()
+{
+    if (active_)
+        sched_setaffinity(0, old_.size(), reinterpret_cast<cpu_set_t*>(old_.data()));
 }
 
 }  // namespace tobelin::test

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -110,5 +111,32 @@ std::optional<int> threads_named(const std::string&)
 FileSizeLimit::FileSizeLimit(uint64_t) {}
 
 FileSizeLimit::~FileSizeLimit() = default;
+
+CpuLimit::CpuLimit(int cpus)
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return;
+    old_.assign(reinterpret_cast<unsigned char*>(&process),
+                reinterpret_cast<unsigned char*>(&process) + sizeof process);
+    DWORD_PTR narrowed = 0;
+    int kept = 0;
+    for (unsigned bit = 0; bit < sizeof process * 8 && kept < cpus; ++bit)
+        if (process & (DWORD_PTR(1) << bit)) {
+            narrowed |= DWORD_PTR(1) << bit;
+            ++kept;
+        }
+    active_ = kept == cpus && SetProcessAffinityMask(GetCurrentProcess(), narrowed);
+}
+
+CpuLimit::~CpuLimit()
+{
+    if (!active_)
+        return;
+    DWORD_PTR process = 0;
+    std::memcpy(&process, old_.data(), sizeof process);
+    SetProcessAffinityMask(GetCurrentProcess(), process);
+}
 
 }  // namespace tobelin::test

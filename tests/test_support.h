@@ -107,6 +107,20 @@ private:
     bool active_ = false;
 };
 
+// The process may run on only the first `cpus` of the CPUs it was allowed
+// while this lives (on POSIX systems the calling thread, which the threads
+// it starts inherit), where the system can narrow them.
+class CpuLimit {
+public:
+    explicit CpuLimit(int cpus);
+    ~CpuLimit();
+    bool active() const { return active_; }
+
+private:
+    std::vector<unsigned char> old_;
+    bool active_ = false;
+};
+
 // A fresh folder in the system's temporary folder.
 std::filesystem::path make_temp_folder();
 

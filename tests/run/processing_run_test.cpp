@@ -12,6 +12,7 @@
 #include "processing/files/path_text.h"
 #include "processing/image_workers.h"
 #include "processing/processing_run.h"
+#include "processing/usable_cores.h"
 #include "tests/test_support.h"
 
 namespace tobelin {
@@ -440,7 +441,7 @@ TEST_F(Overlap, ImagesBehindASlowOneGoOnWhileItIsWorkedOn)
     // An animation first in a long list holds one worker for a long time;
     // the other workers must go on with the images behind it, well beyond
     // a few per core, while it is worked on.
-    const unsigned cores = std::thread::hardware_concurrency();
+    const size_t cores = static_cast<size_t>(usable_cores());
     if (cores < 2)
         GTEST_SKIP() << "one core: no other worker to go on";
     std::vector<std::string> many;
@@ -637,6 +638,67 @@ struct Starts {
         };
     }
 };
+
+TEST_F(Overlap, TheEntryTheRunAwaitsStartsBeforeBiggerOnesAhead)
+{
+    // Later entries are bigger files; one worker still starts with the
+    // entry that the run takes first, and only then the biggest ahead.
+    for (int i = 0; i < 6; ++i)
+        test::write_file(paths[i], test::encode_picture(test::make_picture(400, 300 + 200 * i), ".jpg"));
+    std::mutex mutex;
+    std::vector<size_t> started;
+    std::promise<void> all_started;
+    {
+        ImageWorkers workers(jpeg_jobs(paths, paths.size(), 200), 1, 8, kWaitingBytesLimit, {},
+                             [&](size_t index, int) {
+                                 std::lock_guard lock(mutex);
+                                 started.push_back(index);
+                                 if (started.size() == paths.size())
+                                     all_started.set_value();
+                             });
+        all_started.get_future().wait();
+        for (size_t i = 0; i < paths.size(); ++i)
+            ASSERT_TRUE(workers.take(i).bytes);
+    }
+    EXPECT_EQ(started, (std::vector<size_t>{0, 5, 4, 3, 2, 1}));
+}
+
+TEST(Cores, TheUsableOnesFollowTheProcessAffinity)
+{
+    const int all = usable_cores();
+    ASSERT_GE(all, 1);
+    for (int cpus : {1, 2}) {
+        if (cpus > all)
+            continue;
+        test::CpuLimit limit(cpus);
+        if (!limit.active())
+            GTEST_SKIP() << "this system does not narrow a process's CPUs";
+        EXPECT_EQ(usable_cores(), cpus);
+    }
+    EXPECT_EQ(usable_cores(), all);
+}
+
+TEST_F(Overlap, TheRunStartsOneWorkerForEachUsableCore)
+{
+    const int all = usable_cores();
+    if (all < 2)
+        GTEST_SKIP() << "one core: no narrower set to run on";
+    if (live_workers() < 0)
+        GTEST_SKIP() << "this system does not tell its threads' names";
+    const int cpus = all > 2 ? 2 : 1;
+    test::CpuLimit limit(cpus);
+    if (!limit.active())
+        GTEST_SKIP() << "this system does not narrow a process's CPUs";
+    std::mutex mutex;
+    std::set<int> counts;
+    Recorder view;
+    run(paths, view, [&](size_t) {
+        std::lock_guard lock(mutex);
+        counts.insert(live_workers());
+    });
+    EXPECT_TRUE(view.saw("info 完了|6 個")) << view.last();
+    EXPECT_EQ(counts, std::set<int>{cpus});
+}
 
 TEST_F(Overlap, TheOnlyImageOfARunGetsEveryWorkersThread)
 {

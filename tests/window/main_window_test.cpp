@@ -108,6 +108,34 @@ TEST_F(MainWindow, AddFileToListAcceptsExistingRegularFilesOnce)
     std::filesystem::current_path(cwd);
 }
 
+TEST_F(MainWindow, AHundredThousandDroppedPathsAreListedOnceEach)
+{
+    // 1,000 files, each named by 100 texts through folders of their own
+    // ("s7/../f3.jpg"): 100,000 paths of existing files, then each of the
+    // first thousand once more.
+    TempDir dir;
+    const int folders = 100, files = 1000;
+    for (int k = 0; k < folders; ++k)
+        std::filesystem::create_directory(dir.path() / ("s" + std::to_string(k)));
+    for (int i = 0; i < files; ++i)
+        test::write_file(dir / ("f" + std::to_string(i) + ".jpg"), "f");
+    std::vector<std::string> expected;
+    for (int k = 0; k < folders; ++k)
+        for (int i = 0; i < files; ++i)
+            expected.push_back(dir / ("s" + std::to_string(k) + "/../f" + std::to_string(i) + ".jpg"));
+    std::string drop_text;
+    for (const std::string& path : expected)
+        drop_text += "{" + path + "} ";
+    for (int i = 0; i < files; ++i)
+        drop_text += "{" + expected[static_cast<size_t>(i)] + "} ";
+    app->drop_files(drop_text);
+    EXPECT_EQ(app->paths(), expected);
+    EXPECT_EQ(tk_int({app->listbox, "size"}), static_cast<int>(expected.size()));
+    app->clear_list();
+    app->add_file_to_list(expected.front());
+    EXPECT_EQ(app->paths(), std::vector<std::string>{expected.front()});
+}
+
 // The fixture's own guard: a box or file dialog that nobody answers ends at
 // the test's deadline, and the test fails, instead of holding CI.
 class UnansweredDialog : public test::WindowTest {
