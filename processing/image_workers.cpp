@@ -1,7 +1,6 @@
 #include "processing/image_workers.h"
 
 #include <algorithm>
-#include <cmath>
 #include <pthread.h>
 #include <utility>
 
@@ -21,8 +20,9 @@ ImageWorkers::ImageWorkers(std::vector<std::optional<ImageJob>> jobs, int worker
 {
     for (const std::optional<ImageJob>& job : jobs_) {
         image_sizes_.push_back(job ? static_cast<long long>(file_size_at(job->path)) : -1);
-        bytes_left_ += job ? static_cast<uint64_t>(image_sizes_.back()) : 0;
+        unclaimed_ += job ? 1 : 0;
     }
+    list_share_ = std::max(1, workers_ / static_cast<int>(std::max<size_t>(1, unclaimed_)));
     for (int i = 0; i < workers; ++i)
         threads_.emplace_back(&ImageWorkers::work, this);
 }
@@ -94,9 +94,11 @@ void ImageWorkers::work()
             }
             index = *pick();
             claimed_[index] = true;
+            --unclaimed_;
             ++in_hand_;
             settings = jobs_[index]->settings;
-            settings.threads = threads_for_started_job(index);
+            settings.threads = threads_for_started_job();
+            settings.cut_threads = [this](uint64_t output_bytes) { return cut_threads(output_bytes); };
             ahead = index > consumed_;
         }
         uint64_t promised = 0;
@@ -114,11 +116,10 @@ void ImageWorkers::work()
             std::lock_guard lock(mutex_);
             --in_hand_;
             promised_ -= promised;
-            if (!result.deferred)
-                bytes_left_ -= static_cast<uint64_t>(image_sizes_[index]);
             if (index >= consumed_ && result.deferred) {
                 claimed_[index] = false;
                 deferred_[index] = true;
+                ++unclaimed_;
             } else if (index >= consumed_) {
                 // An output ahead of its turn waits outside the image memory
                 // budget, within the bytes it claimed: held in the budget,
@@ -175,16 +176,23 @@ bool ImageWorkers::claim_output_room(size_t index, uint64_t bytes, uint64_t& pro
     return true;
 }
 
-// A job that starts takes its share of the workers' threads by its file's
-// share of the bytes left to rewrite: while many images remain, one each;
-// an image left alone at the end of a run, the only image of a run, or a
-// big photo among a few small ones gets the threads that the others leave
-// idle before it ends.
-int ImageWorkers::threads_for_started_job(size_t index) const
+// Cores that no other image will need share the job that starts: an image
+// left alone at the end of a run, or the only image of a run, is computed
+// by several threads. While images remain for every worker, each job has
+// one thread.
+int ImageWorkers::threads_for_started_job() const
 {
-    const double share = bytes_left_ > 0 ? static_cast<double>(image_sizes_[index]) / static_cast<double>(bytes_left_)
-                                         : 1.0;
-    return std::clamp(static_cast<int>(std::lround(share * workers_)), 1, std::max(1, workers_));
+    const size_t images = static_cast<size_t>(in_hand_) + unclaimed_;
+    return std::max(1, workers_ / static_cast<int>(std::max<size_t>(1, images)));
+}
+
+// An animation is cut by what the list alone says, never by when it
+// starts: for the threads a job gets while every image waits, or, when its
+// output could never wait ahead of its turn, and so runs at its turn with
+// the images before it done, for every worker.
+int ImageWorkers::cut_threads(uint64_t output_bytes) const
+{
+    return output_bytes > waiting_bytes_limit_ ? std::max(1, workers_) : list_share_;
 }
 
 std::optional<Rewritten> ImageWorkers::release(size_t index)
@@ -192,7 +200,7 @@ std::optional<Rewritten> ImageWorkers::release(size_t index)
     // An image the run has passed over before any worker started it.
     if (image_sizes_[index] >= 0 && !claimed_[index]) {
         claimed_[index] = true;
-        bytes_left_ -= static_cast<uint64_t>(image_sizes_[index]);
+        --unclaimed_;
     }
     std::optional<Rewritten> result = std::exchange(results_[index], std::nullopt);
     if (result && result->bytes)

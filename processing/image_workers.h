@@ -37,8 +37,8 @@ public:
     // current one on may be in hand; a byte budget bounds the finished
     // results waiting in memory. Within that window the largest file goes
     // first, so that a big photo near the end of the list does not finish
-    // alone on one core. A job that starts gets its file's share of the
-    // bytes left to rewrite in threads, at least one, and a worker
+    // alone on one core. When fewer images are left than workers, a job
+    // that starts gets the idle workers' share of threads, and a worker
     // with no image to start takes pieces of an animation in hand.
     // `on_started`, `on_rewritten` and `on_helped` let tests follow the
     // workers; `on_started` runs on the worker, before the job's rewrite,
@@ -63,7 +63,8 @@ private:
     void work();
     bool startable(size_t index) const;
     std::optional<size_t> pick() const;
-    int threads_for_started_job(size_t index) const;
+    int threads_for_started_job() const;
+    int cut_threads(uint64_t output_bytes) const;
     // Room for the output of entry `index`, done ahead of its turn, to wait
     // in; adds what it grants to `promised`.
     bool claim_output_room(size_t index, uint64_t bytes, uint64_t& promised);
@@ -86,6 +87,7 @@ private:
     size_t ahead_;
     size_t waiting_bytes_limit_;
     size_t next_in_turn_;  // entries from the run's current one on that go first
+    int list_share_ = 1;   // threads of a job while every image waits
     std::function<void(size_t index)> on_rewritten_;
     std::function<void(size_t index, int threads)> on_started_;
     std::function<void()> on_helped_;
@@ -98,8 +100,8 @@ private:
     std::vector<uint64_t> deferred_bytes_;  // the room it asked for then
     std::vector<long long> image_sizes_;  // -1 for entries without a job
     size_t consumed_ = 0;                 // entries before this one are done with
+    size_t unclaimed_ = 0;                // images neither started nor given up
     int in_hand_ = 0;                     // images being rewritten now
-    uint64_t bytes_left_ = 0;             // the files of those and of the images not yet started
     size_t waiting_bytes_ = 0;            // encoded bytes held in results_
     uint64_t promised_ = 0;               // claimed by jobs ahead of their turn
     std::vector<std::shared_ptr<Offer>> offers_;

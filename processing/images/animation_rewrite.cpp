@@ -28,7 +28,9 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     check_image_size(width, image.height());  // the frames together
     const int out_width = settings.target_width.value_or(width);
     const int out_frame_height = output_height(width, frame_height, frames, settings.target_width);
-    const int pieces = animation_pieces(file.format(), frames, animation_threads(settings),
+    const uint64_t output_bytes = estimated_output_bytes(
+        job_shape(file, image, out_width, out_frame_height * frames, out_format, 1, frames));
+    const int pieces = animation_pieces(file.format(), frames, animation_cut_threads(settings, output_bytes),
                                         static_cast<uint64_t>(out_width) *
                                             static_cast<uint64_t>(out_frame_height) * frames);
     JobShare share(budget,

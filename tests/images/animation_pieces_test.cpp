@@ -171,6 +171,38 @@ TEST(AnimationPieces, EveryFrameDelayAndTheLoopSurviveAcrossThePiecesStarts)
 // A WebP decoder composes every frame before the first it is asked for:
 // a WebP's pieces start only on frames that hide all before them, each
 // read from a file of its own frames.
+TEST(AnimationPieces, TheCutsAndTheBytesAreTheRunsWhateverThreadsTheJobStartsWith)
+{
+    // A job's threads hang on how many images were left when it started;
+    // its cuts, and so its bytes, must come from the run's answer alone.
+    TempDir dir;
+    test::write_file(dir / "anim.gif", test::encode_picture(moving_square(24).strip(), ".gif"));
+    for (ImageFormat format : {ImageFormat::gif, ImageFormat::webp}) {
+        std::vector<uint64_t> asked;
+        std::string first;
+        for (int threads : {1, 4}) {
+            RewriteSettings settings;
+            settings.format = format;
+            settings.quality = 90;
+            settings.threads = threads;
+            settings.cut_threads = [&](uint64_t output_bytes) {
+                asked.push_back(output_bytes);
+                return 1;  // not cut: one piece
+            };
+            const Rewritten out = rewrite_to_memory(dir / "anim.gif", settings);
+            ASSERT_TRUE(out.bytes) << out.failure;
+            if (threads == 1)
+                first = out.bytes->joined();
+            else
+                EXPECT_TRUE(out.bytes->joined() == first) << "threads " << threads;
+        }
+        ASSERT_EQ(asked.size(), 2u);
+        // The most the output may take: four bytes a pixel of its frames at most.
+        EXPECT_GE(asked[0], uint64_t{320} * 272 * 24);
+        EXPECT_LE(asked[0], uint64_t{320} * 272 * 24 * 4);
+    }
+}
+
 TEST(AnimationPieces, AWebPIsCutWhereAFrameHidesAllBeforeIt)
 {
     TempDir dir;

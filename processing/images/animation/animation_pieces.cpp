@@ -128,6 +128,12 @@ int animation_threads(const RewriteSettings& settings)
     return settings.offer_work ? std::max(settings.threads, 2) : settings.threads;
 }
 
+int animation_cut_threads(const RewriteSettings& settings, uint64_t output_bytes)
+{
+    const int threads = settings.cut_threads ? std::max(1, settings.cut_threads(output_bytes)) : settings.threads;
+    return settings.offer_work ? std::max(threads, 2) : threads;
+}
+
 std::optional<EncodedBytes> encode_in_pieces(const Animation& a, std::shared_ptr<const std::string> whole_file,
                                              int pieces, const RewriteSettings& settings, ImageFormat out_format)
 {

@@ -24,6 +24,10 @@ int animation_pieces(ImageFormat source_format, int frames, int threads, uint64_
 // its idle threads the pieces of the animation it is still on.
 int animation_threads(const RewriteSettings& settings);
 
+// Threads that the pieces of an animation whose output takes at most
+// `output_bytes` are cut for, by the same rule from the run's answer.
+int animation_cut_threads(const RewriteSettings& settings, uint64_t output_bytes);
+
 // The GIF and WebP encoders take one frame after another, each compressed
 // against the one before: on its own, an animation keeps one core busy.
 // Given more, its frames are cut into consecutive pieces, each decoded,

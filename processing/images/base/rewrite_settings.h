@@ -22,6 +22,12 @@ struct RewriteSettings {
     // Threads that compute this image's pixels: one, unless fewer images
     // are left than cores and the others would idle.
     int threads = 1;
+    // Asked, once the header tells the most bytes an animation's output may
+    // take, for the threads its pieces are cut for; unset: `threads`. The
+    // run answers from its list alone, so that where an animation is cut,
+    // and so its bytes, never hangs on how many images were left when it
+    // started.
+    std::function<int(uint64_t output_bytes)> cut_threads = {};
     // For a job ahead of its turn, whose output would wait in memory: asked,
     // once the header tells it, for room for at most this many bytes of
     // output; when it answers no, the job is deferred (JobDeferred) before
