@@ -12,7 +12,7 @@ namespace tobelin {
 //   at start-up, so this starts the program once more, with the same
 //   arguments and the tunable added (unless the user set it either way);
 // - a fixed threshold for mapping buffers on their own, so that what one
-//   photo frees the next reuses, and two arenas for each usable CPU, so
+//   photo frees the next reuses, and an arena for each usable CPU, so
 //   that the workers do not queue on one arena's lock.
 // When the restart is not possible the program runs on without huge pages.
 void tune_malloc_for_images(char** argv);

@@ -12,10 +12,10 @@ namespace tobelin {
 namespace {
 
 // A worker's thread and the two libvips threads of its pipeline allocate
-// at once; with fewer arenas than threads they queue on malloc's locks
-// (one arena: 1000 small photos on 8 CPUs took 2.9 times as long). Each
-// arena keeps what its threads freed, so no more than this.
-constexpr int kArenasPerCore = 2;
+// at once; on one arena for all they queue on its lock (1000 small photos
+// on 8 CPUs took 2.9 times as long). Each arena keeps what its threads
+// freed: two a CPU were 6% faster than one, and held 15% more.
+constexpr int kArenasPerCore = 1;
 
 void restart_with_huge_pages(char** argv)
 {
