@@ -1,11 +1,13 @@
 // Drives the processing run without a window, through the same core that
 // "処理実行" uses: bench_run WIDTH QUALITY webp|keep FILE...
+// FILE may be @LIST (bench/listed_files.h).
 // Prints the run's own seconds, without the program's start-up, to stderr.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
+#include "bench/listed_files.h"
 #include "processing/files/file_io.h"
 #include "processing/malloc_tuning.h"
 #include "processing/processing_run.h"
@@ -50,7 +52,7 @@ int main(int argc, char** argv)
     tobelin::tune_malloc_for_images(argv);
     const std::vector<std::string> args = tobelin::program_arguments(argc, argv);
     SilentView view(args[1], args[2] + "%", args[3] == "webp" ? "WebPに変換" : "元の形式のまま");
-    std::vector<std::string> files(args.begin() + 4, args.end());
+    const std::vector<std::string> files = listed_files({args.begin() + 4, args.end()});
     const auto start = std::chrono::steady_clock::now();
     tobelin::run_processing(files, view);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -45,18 +45,24 @@ run_one() {
     linux-peers) set -- build/bench/vips_peer "$width" "$out" "$suffix" ;;
     wine-peers) set -- bash scripts/windows/wine_run.sh build-windows/vips_peer.exe "$width" "$out" "$suffix" ;;
   esac
+  # The files as @LIST: a Windows command line holds too few for 1000 paths.
+  local at=@
+  [[ $tool == wine* ]] && at=@Z:
   if [[ $tool == *-peers ]]; then
     /usr/bin/time -f "%e" -o "$work/time" "${pin[@]}" bash -c '
-      parts=$1; shift
+      at=$1 parts=$2; shift 2
       for part in $parts; do
-        mapfile -t files < "$part"
-        "$@" "${files[@]}" &
+        "$@" "$at$part" &
       done
-      wait' _ "$(echo "$work"/part.*)" "$@" >/dev/null 2>"$work/stderr"
+      wait' _ "$at" "$(echo "$work"/part.*)" "$@" >/dev/null 2>"$work/stderr"
   else
-    mapfile -t files < "$work/list"
-    /usr/bin/time -f "%e" -o "$work/time" "${pin[@]}" "$@" "${files[@]}" >/dev/null 2>"$work/stderr"
+    /usr/bin/time -f "%e" -o "$work/time" "${pin[@]}" "$@" "$at$work/list" >/dev/null 2>"$work/stderr"
   fi || { cat "$work/stderr" >&2; exit 1; }
+  # Every file written: by Tobelin into its folder, by the peers into out/.
+  local written
+  written=$(find "$work"/in/Processed_* "$work/out" -type f 2>/dev/null | wc -l)
+  [[ $written == $(wc -l < "$work/list") ]] || {
+    echo "$tool wrote $written of $(wc -l < "$work/list") files:" >&2; cat "$work/stderr" >&2; exit 1; }
   cat "$work/time"
 }
 

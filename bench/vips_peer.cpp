@@ -2,11 +2,15 @@
 // file after file, then the same save.
 //   vips_peer WIDTH OUT_FOLDER SAVE_SUFFIX FILE...
 // SAVE_SUFFIX as vipsthumbnail's -o takes it after the name: ".jpg[Q=90]".
-// A FILE may carry load options, as "pan.gif[n=-1]".
+// A FILE may carry load options, as "pan.gif[n=-1]", or be @LIST
+// (bench/listed_files.h).
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <vips/vips8>
+
+#include "bench/listed_files.h"
 
 int main(int argc, char** argv)
 {
@@ -19,9 +23,9 @@ int main(int argc, char** argv)
     const int width = std::stoi(argv[1]);
     const std::string folder = argv[2];
     const std::string suffix = argv[3];
+    const std::vector<std::string> files = listed_files({argv + 4, argv + argc});
     int failed = 0;
-    for (int i = 4; i < argc; ++i) {
-        std::string file = argv[i];
+    for (const std::string& file : files) {
         std::string name = file.substr(0, file.find('['));
         name = name.substr(name.rfind('/') + 1);
         name = name.substr(0, name.rfind('.'));
