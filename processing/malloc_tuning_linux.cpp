@@ -13,7 +13,7 @@ namespace {
 
 // A worker's thread and the two libvips threads of its pipeline allocate
 // at once; on one arena for all they queue on its lock (1000 small photos
-// on 8 CPUs took 2.9 times as long). Each arena keeps what its threads
+// on 8 CPUs took 2.7 times as long). Each arena keeps what its threads
 // freed: two a CPU were 6% faster than one, and held 15% more.
 constexpr int kArenasPerCore = 1;
 
