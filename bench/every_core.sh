@@ -16,12 +16,7 @@ data=bench/data
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name | inputs | width | quality | keep or webp | the peer's save suffix
-declare -A jobs=(
-  [small]="1000 small photos → 800, q90|photos1200|800|90|keep|.jpg[Q=90]"
-  [photos]="Photographs → 800, q90|photos|800|90|keep|.jpg[Q=90]"
-  [webp]="Photographs → 800, WebP q90|photos|800|90|webp|.webp[Q=90]"
-)
+source bench/every_core_jobs.sh
 tools=(after peers peer)
 [[ -n $before ]] && tools=(before "${tools[@]}")
 
@@ -74,13 +69,12 @@ for round in $(seq "$rounds"); do
   echo "round $round of $rounds done" >&2
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "| Job | CPUs | Tool | Wall (s) | CPU (s) | Peak RSS of one process (MiB) | Wall / peers' | CPU / peers' |"
 echo "|---|---|---|---|---|---|---|---|"
 for cpus in ${EVERY_CORE_CPUS:-2 8}; do
   for job in ${EVERY_CORE_JOBS:-small photos webp}; do
     IFS='|' read -r name _ <<<"${jobs[$job]}"
-    pick() { awk -v c="$cpus" -v j="$job" -v t="$1" -v f="$2" '$1 == c && $2 == j && $3 == t {print $f}' "$work/samples"; }
+    pick() { samples_of "$work/samples" "$cpus" "$job" "$1" "$2"; }
     peers_wall=$(pick peers 4 | median)
     peers_cpu=$(pick peers 5 | median)
     for tool in "${tools[@]}"; do

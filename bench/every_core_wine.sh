@@ -17,11 +17,7 @@ work=$(mktemp -d)
 source scripts/windows/wine_display.sh
 trap 'stop_wine_display; rm -rf "$work"' EXIT
 
-declare -A jobs=(
-  [small]="1000 small photos → 800, q90|photos1200|800|90|keep|.jpg[Q=90]"
-  [photos]="Photographs → 800, q90|photos|800|90|keep|.jpg[Q=90]"
-  [webp]="Photographs → 800, WebP q90|photos|800|90|webp|.webp[Q=90]"
-)
+source bench/every_core_jobs.sh
 tools=(linux linux-peers wine wine-peers)
 
 # One tool on one job pinned to CPUs 0..cpus-1; prints the wall time.
@@ -83,13 +79,12 @@ for cpus in ${EVERY_CORE_CPUS:-2 8}; do
   done
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "| Job | CPUs | Linux: Tobelin, peers (s) | Linux ratio | Wine: Tobelin, peers (s) | Wine ratio | Wine ratio / Linux ratio |"
 echo "|---|---|---|---|---|---|---|"
 for cpus in ${EVERY_CORE_CPUS:-2 8}; do
   for job in ${EVERY_CORE_JOBS:-small photos webp}; do
     IFS='|' read -r name _ <<<"${jobs[$job]}"
-    pick() { awk -v c="$cpus" -v j="$job" -v t="$1" '$1 == c && $2 == j && $3 == t {print $4}' "$work/samples" | median; }
+    pick() { samples_of "$work/samples" "$cpus" "$job" "$1" 4 | median; }
     lt=$(pick linux) lp=$(pick linux-peers) wt=$(pick wine) wp=$(pick wine-peers)
     lr=$(echo "$lt / $lp" | bc -l) wr=$(echo "$wt / $wp" | bc -l)
     printf '| %s | %s | %.2f, %.2f | %.2f | %.2f, %.2f | %.2f | %.2f |\n' "$name" "$cpus" "$lt" "$lp" "$lr" \
