@@ -58,13 +58,7 @@ run_one() {
 : > "$work/samples"
 for round in $(seq "$rounds"); do
   for cpus in ${EVERY_CORE_CPUS:-2 8}; do
-    for job in ${EVERY_CORE_JOBS:-small photos webp}; do
-      IFS='|' read -r _ inputs width quality format suffix <<<"${jobs[$job]}"
-      for tool in "${tools[@]}"; do
-        echo "$cpus $job $tool $(run_one "$tool" "$cpus" "$inputs" "$width" "$quality" "$format" "$suffix")" \
-          >> "$work/samples"
-      done
-    done
+    run_round "$work/samples" "$cpus"
   done
   echo "round $round of $rounds done" >&2
 done

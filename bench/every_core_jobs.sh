@@ -16,3 +16,16 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 samples_of() {
   awk -v c="$2" -v j="$3" -v t="$4" -v f="$5" '$1 == c && $2 == j && $3 == t {print $f}' "$1"
 }
+
+# Every chosen job through every tool in `tools`, on CPUs 0..CPUS-1, each
+# by the caller's run_one, into the samples in FILE.
+#   run_round FILE CPUS
+run_round() {
+  local job tool inputs width quality format suffix
+  for job in ${EVERY_CORE_JOBS:-small photos webp}; do
+    IFS='|' read -r _ inputs width quality format suffix <<<"${jobs[$job]}"
+    for tool in "${tools[@]}"; do
+      echo "$2 $job $tool $(run_one "$tool" "$2" "$inputs" "$width" "$quality" "$format" "$suffix")" >> "$1"
+    done
+  done
+}

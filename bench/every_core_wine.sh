@@ -68,13 +68,7 @@ for cpus in ${EVERY_CORE_CPUS:-2 8}; do
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   taskset -c "0-$((cpus - 1))" /usr/lib/wine/wineserver -p >/dev/null 2>&1
   for round in $(seq "$rounds"); do
-    for job in ${EVERY_CORE_JOBS:-small photos webp}; do
-      IFS='|' read -r _ inputs width quality format suffix <<<"${jobs[$job]}"
-      for tool in "${tools[@]}"; do
-        echo "$cpus $job $tool $(run_one "$tool" "$cpus" "$inputs" "$width" "$quality" "$format" "$suffix")" \
-          >> "$work/samples"
-      done
-    done
+    run_round "$work/samples" "$cpus"
     echo "$cpus CPUs: round $round of $rounds done" >&2
   done
 done
