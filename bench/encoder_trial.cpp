@@ -20,6 +20,7 @@
 
 #include <vips/vips8>
 
+#include "bench/luma_ssim.h"
 #include "processing/images/encoding/jpeg_encoder.h"
 #include "processing/images/encoding/jpegli_compressor.h"
 
@@ -159,22 +160,6 @@ bool chosen(const char* name, const char* only)
     return false;
 }
 
-VImage luma(const VImage& image)
-{
-    return image.colourspace(VIPS_INTERPRETATION_B_W).cast(VIPS_FORMAT_FLOAT);
-}
-
-double ssim(const VImage& reference, const VImage& test)
-{
-    const VImage x = luma(reference), y = luma(test);
-    const auto blur = [](const VImage& image) { return image.gaussblur(1.5); };
-    const double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
-    const VImage mx = blur(x), my = blur(y);
-    const VImage sxx = blur(x * x) - mx * mx, syy = blur(y * y) - my * my, sxy = blur(x * y) - mx * my;
-    const VImage map = ((2 * mx * my + c1) * (2 * sxy + c2)) / ((mx * mx + my * my + c1) * (sxx + syy + c2));
-    return map.avg();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -226,7 +211,7 @@ int main(int argc, char** argv)
                 g_free(data);
                 decoded.write_to_file((out + "/" + name + "." + setting.name + "." + std::to_string(quality) + ".png").c_str());
                 std::printf("%s %s %d %zu %.4f %.5f\n", name.c_str(), setting.name, quality, length, seconds,
-                            ssim(picture, decoded));
+                            bench::luma_ssim(picture, decoded));
                 std::fflush(stdout);
             }
     }

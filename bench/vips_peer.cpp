@@ -2,6 +2,7 @@
 // file after file, then the same save.
 //   vips_peer WIDTH OUT_FOLDER SAVE_SUFFIX FILE...
 // SAVE_SUFFIX as vipsthumbnail's -o takes it after the name: ".jpg[Q=90]".
+// WIDTH 0 keeps each picture's own size: decoded and saved.
 // A FILE may carry load options, as "pan.gif[n=-1]", or be @LIST
 // (bench/listed_files.h).
 #include <cstdio>
@@ -30,8 +31,9 @@ int main(int argc, char** argv)
         name = name.substr(name.rfind('/') + 1);
         name = name.substr(0, name.rfind('.'));
         try {
-            vips::VImage::thumbnail(file.c_str(), width,
-                                    vips::VImage::option()->set("height", 100000)->set("no_rotate", true))
+            (width > 0 ? vips::VImage::thumbnail(file.c_str(), width,
+                                                 vips::VImage::option()->set("height", 100000)->set("no_rotate", true))
+                       : vips::VImage::new_from_file(file.c_str()))
                 .write_to_file((folder + "/" + name + suffix).c_str());
         } catch (const vips::VError& e) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), e.what());

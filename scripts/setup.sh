@@ -18,8 +18,9 @@ command -v npm >/dev/null || packages+=(npm)
 mapfile -t -O "${#packages[@]}" packages < <(bash "$(dirname "$0")/packaging/notices.sh" --packages)
 if [[ "${1:-}" != "--run" ]]; then
   # ImageMagick and libvips's command line tools make test pictures
-  # (BMP variants, tiny JPEGs); the program never links either.
-  packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils libx11-dev
+  # (BMP variants, tiny JPEGs); the program never links either. libwebp's
+  # tools (webp) read the WebP outputs.
+  packages+=(googletest libgtest-dev webp xvfb xauth xdotool x11-utils libx11-dev
     desktop-file-utils appstream imagemagick libvips-tools strace)
 fi
 if [[ "${1:-}" == "--bench" ]]; then

@@ -69,6 +69,31 @@ vips::VImage make_picture(int width, int height, int bands)
     return rgb;
 }
 
+vips::VImage make_screenshot(int width, int height)
+{
+    vips::VImage shot = (vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3)) + 236)
+                      .cast(VIPS_FORMAT_UCHAR)
+                      .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    shot.draw_rect({255, 255, 255}, 20, 40, width - 40, height - 80, vips::VImage::option()->set("fill", true));
+    shot.draw_rect({122, 122, 122}, 20, 40, width - 40, height - 80);
+    shot.draw_rect({53, 132, 228}, width - 120, height - 34, 100, 24, vips::VImage::option()->set("fill", true));
+    for (int row = 0; row * 18 + 56 < height - 50; ++row)
+        for (int x = 30; x + 8 < width - 30; x += 11)
+            if ((x / 11 + row) % 7 != 0)
+                shot.draw_rect({32, 32, 32}, x, 50 + row * 18, 7 + (x / 11 + row) % 3, 10,
+                               vips::VImage::option()->set("fill", true));
+    return shot.copy_memory();
+}
+
+vips::VImage make_photograph(int width, int height)
+{
+    const vips::VImage grain = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 14.0));
+    return (make_picture(width, height) + grain.bandjoin(grain).bandjoin(grain) - 128)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .copy_memory();
+}
+
 namespace {
 
 std::string le16(int v)

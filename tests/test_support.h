@@ -43,6 +43,11 @@ std::string read_file(const std::string& path);
 
 // A smooth RGB (or RGBA) test picture of the given size.
 vips::VImage make_picture(int width, int height, int bands = 3);
+// A window's screenshot: flat fields, hairline frames and rows of short
+// dark marks as text, in a handful of colours.
+vips::VImage make_screenshot(int width, int height);
+// A photograph's grain over a smooth scene.
+vips::VImage make_photograph(int width, int height);
 
 // A tiny GIF written byte by byte: a 4-colour palette (red, blue, green,
 // white), the loop count, then frames given as (left, top, width, height,

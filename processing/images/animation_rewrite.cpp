@@ -11,7 +11,9 @@
 #include "processing/images/animation/animation_pieces.h"
 #include "processing/images/base/image_error.h"
 #include "processing/images/encoding/encoders.h"
+#include "processing/images/encoding/lossless_trial.h"
 #include "processing/images/encoding/web_metadata.h"
+#include "processing/images/encoding/webp_encoder.h"
 #include "processing/images/job_share.h"
 #include "processing/images/scaling/scale.h"
 
@@ -40,7 +42,8 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
     const Animation animation{file, frames, width, frame_height, out_width, out_frame_height,
                               image.get_typeof("delay") != 0
                                   ? std::optional(image.get_array_int("delay"))
-                                  : std::nullopt};
+                                  : std::nullopt,
+                              out_format == ImageFormat::webp && !source_coded_lossy(file)};
     if (animation.delays && animation.delays->size() != static_cast<size_t>(frames))
         throw ImageError("The animation has " + std::to_string(animation.delays->size()) +
                          " delays for " + std::to_string(frames) + " frames");
@@ -58,7 +61,11 @@ EncodedBytes rewrite_animation(const ImageFile& file, VImage image, int frames,
             throw ImageError("The file changed while it was read");
     }
     if (!settings.target_width)
-        return share.keep_output(encode(for_the_web(image, out_format), out_format, settings.quality));
+        return share.keep_output(encode(
+            for_the_web(image, out_format), out_format, settings.quality,
+            animation.may_be_lossless
+                ? animation_coding(image.crop(0, 0, width, frame_height).copy_memory(), settings.quality)
+                : WebpCoding::lossy));
     // Each frame is scaled on its own and computed into memory, and its
     // pipeline let go (left standing, the pipelines of all frames would each
     // keep their buffers to the end), on the stream's thread while the

@@ -5,6 +5,7 @@
 #include "processing/images/animation_rewrite.h"
 #include "processing/images/base/image_error.h"
 #include "processing/images/encoding/encoders.h"
+#include "processing/images/encoding/lossless_trial.h"
 #include "processing/images/encoding/web_metadata.h"
 #include "processing/images/job_share.h"
 #include "processing/images/loading/decoder_reports.h"
@@ -78,7 +79,9 @@ EncodedBytes rewrite_image(const ImageFile& file, const RewriteSettings& setting
     // only hold more frames, so only a still picture gets the idle cores.
     if (settings.threads > 1)
         image.set(VIPS_META_CONCURRENCY, settings.threads);
-    return share.keep_output(encode(image, out_format, settings.quality));
+    return share.keep_output(
+        encode(image, out_format, settings.quality,
+               out_format == ImageFormat::webp && !source_coded_lossy(file) ? WebpCoding::lighter : WebpCoding::lossy));
 }
 
 }  // namespace tobelin

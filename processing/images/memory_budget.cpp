@@ -7,6 +7,7 @@
 #include "processing/images/animation/frame_stream.h"
 #include "processing/images/base/image_error.h"
 #include "processing/images/base/image_limits.h"
+#include "processing/images/encoding/lossless_trial.h"
 
 namespace tobelin {
 
@@ -21,6 +22,16 @@ constexpr uint64_t kTiffStripLimit = 50 << 20;
 uint64_t streaming_bytes(uint64_t width, uint64_t out_width, uint64_t bands, int threads)
 {
     return (width + out_width) * bands * 4 * (384 + 128 * static_cast<uint64_t>(threads));
+}
+
+// A WebP from a source not coded lossy may be encoded lossless too, from
+// a copy of its pixels in memory, while the lossy file waits (measured on
+// a 12.6-megapixel screenshot: 13 bytes a pixel beyond the lossy
+// encoding). A WebP source counts, as its coding is not read here.
+uint64_t lossless_trial_bytes(const ImageShape& s, uint64_t out_pixels)
+{
+    return s.out_format == ImageFormat::webp && s.format != ImageFormat::jpeg ? out_pixels * kLosslessTrialBytes
+                                                                              : 0;
 }
 
 // An animation is decoded a frame at a time, from the whole file in memory;
@@ -54,7 +65,9 @@ uint64_t estimated_animation_bytes(const ImageShape& s)
         // The WebP encoder takes the whole animation at once, builds each
         // frame on a canvas of its own, and encodes it as a still.
         shared += out_pixels * 4;
-        piece += 2 * out_frame * 4 + out_frame * static_cast<uint64_t>(traits_of(ImageFormat::webp).whole_encode_bytes);
+        // It may try each frame lossless too.
+        piece += 2 * out_frame * 4 + out_frame * static_cast<uint64_t>(traits_of(ImageFormat::webp).whole_encode_bytes) +
+                 lossless_trial_bytes(s, out_frame);
     }
     // The pieces' files and the joined one.
     const uint64_t output = estimated_output_bytes(s) * (pieces > 1 ? 2 : 1);
@@ -89,6 +102,7 @@ uint64_t estimated_job_bytes(const ImageShape& s)
         bytes += std::min(in_pixels * bands * static_cast<uint64_t>(s.sample_bytes), kTiffStripLimit);
     // Encoders that hold the whole picture.
     bytes += out_pixels * static_cast<uint64_t>(traits_of(s.out_format).whole_encode_bytes);
+    bytes += lossless_trial_bytes(s, out_pixels);
     // jpegli holds a small JPEG's coefficients, and their Huffman symbols,
     // for its progressive scans and optimised tables: 6 bytes a sample, of
     // which a JPEG stores one for grey, three for colour at full

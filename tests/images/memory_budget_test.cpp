@@ -7,6 +7,7 @@
 
 #include "processing/images/animation/frame_stream.h"
 #include "processing/images/base/image_limits.h"
+#include "processing/images/encoding/lossless_trial.h"
 #include "processing/images/image_rewrite.h"
 #include "processing/images/memory_budget.h"
 #include "tests/test_support.h"
@@ -99,6 +100,10 @@ TEST(MemoryBudget, EstimatesCountWhatHoldsTheWholePicture)
     // The WebP encoder holds 16 bytes a pixel, jpegli a small JPEG's
     // coefficients and their symbols (6 bytes a sample, 3 samples a pixel).
     EXPECT_EQ(estimated_job_bytes(baseline) - estimated_job_bytes(to_webp), 800u * 600 * (18 - 16));
+    // A picture not coded lossy may be tried lossless too.
+    ImageShape png_to_webp = to_webp;
+    png_to_webp.format = ImageFormat::png;
+    EXPECT_EQ(estimated_job_bytes(png_to_webp) - estimated_job_bytes(to_webp), 800u * 600 * kLosslessTrialBytes);
     ImageShape grey = baseline;
     grey.bands = 1;
     ImageShape grey_to_webp = grey;

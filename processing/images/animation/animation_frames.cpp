@@ -5,6 +5,7 @@
 #include "processing/images/animation/frame_stream.h"
 #include "processing/images/animation/side_by_side.h"
 #include "processing/images/encoding/web_metadata.h"
+#include "processing/images/encoding/webp_encoder.h"
 #include "processing/images/scaling/scale.h"
 
 namespace tobelin {
@@ -50,7 +51,8 @@ EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, 
     known_opaque.resize(static_cast<size_t>(end - first));
     // The frames after the first are made on the stream's thread, and take
     // copies; only the first, made here, reports back.
-    const FrameStream stream(end - first, [&may_go, &first_frame_made, source, given_up,
+    VImage first_frame;
+    const FrameStream stream(end - first, [&may_go, &first_frame, &first_frame_made, source, given_up,
                                            known_opaque = std::move(known_opaque),
                                            frame_height = a.frame_height, out_width = a.out_width,
                                            out_frame_height = a.out_frame_height](int i) {
@@ -60,6 +62,7 @@ EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, 
                                     known_opaque[static_cast<size_t>(i)]);
         if (i == 0) {
             frame = frame.copy_memory();
+            first_frame = frame;
             may_go = first_frame_made(frame);
         }
         return frame;
@@ -72,7 +75,9 @@ EncodedBytes encode_frames(const Animation& a, const VImage& source, int first, 
     if (a.delays)
         frames.set("delay", std::vector<int>(a.delays->begin() + first, a.delays->begin() + end));
     try {
-        return encode(for_the_web(frames, out_format), out_format, settings.quality, gif_palette_reuse_error);
+        return encode(for_the_web(frames, out_format), out_format, settings.quality,
+                      a.may_be_lossless ? animation_coding(first_frame, settings.quality) : WebpCoding::lossy,
+                      gif_palette_reuse_error);
     } catch (...) {
         stream.rethrow_failure();
         throw;

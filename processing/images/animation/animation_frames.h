@@ -25,6 +25,9 @@ struct Animation {
     int width, frame_height;
     int out_width, out_frame_height;
     std::optional<std::vector<int>> delays;
+    // A WebP output whose source was not coded lossy (source_coded_lossy),
+    // which its first frame may then have coded lossless (animation_coding).
+    bool may_be_lossless;
 };
 
 // Frames [first, end) of the animation, which `source` holds from `first`

@@ -42,7 +42,7 @@ EncodedBytes encode_png(VImage image)
 
 }  // namespace
 
-EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality,
+EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality, WebpCoding webp_coding,
                     double gif_palette_reuse_error)
 {
     PiecesTarget out;
@@ -54,12 +54,7 @@ EncodedBytes encode(VImage image, ImageFormat format, std::optional<int> quality
             image = flatten_onto_white(image);
         return encode_jpeg(image, quality);
     }
-    case ImageFormat::webp:
-        // The WebP choice gives the quality and method 4; a WebP that stays
-        // one keeps the encoder's defaults.
-        image.webpsave_target(out.target(), quality ? VImage::option()->set("Q", *quality)->set("effort", 4)
-                                                    : VImage::option());
-        return out.take();
+    case ImageFormat::webp: return encode_webp(image, quality, webp_coding);
     case ImageFormat::png: return encode_png(image);
     case ImageFormat::gif:
         image.gifsave_target(out.target(),

@@ -7,6 +7,7 @@
 
 #include "processing/images/base/encoded_bytes.h"
 #include "processing/images/base/image_format.h"
+#include "processing/images/encoding/webp_encoder.h"
 
 namespace tobelin {
 
@@ -23,9 +24,10 @@ inline constexpr double kGifPaletteReuseError = 3.0;
 inline constexpr double kPiecedGifPaletteReuseError = 1.5;
 
 // `image`, ready for the web (for_the_web), encoded as `format`; quality
-// is given to JPEG, and to WebP with method 4; throws ImageError or
-// vips::VError.
+// is given to JPEG, and to WebP with method 4; a WebP is coded as
+// `webp_coding` says. Throws ImageError or vips::VError.
 EncodedBytes encode(vips::VImage image, ImageFormat format, std::optional<int> quality,
+                    WebpCoding webp_coding = WebpCoding::lossy,
                     double gif_palette_reuse_error = kGifPaletteReuseError);
 
 }  // namespace tobelin

@@ -65,6 +65,32 @@ std::vector<WebpChunk> webp_chunks(std::string_view file, const std::string& wha
     return chunks;
 }
 
+bool webp_is_lossless(std::string_view file)
+{
+    if (file.size() < 16 || file.substr(0, 4) != "RIFF" || file.substr(8, 4) != "WEBP")
+        return false;
+    if (file.substr(12, 4) != "VP8X")
+        return file.substr(12, 4) == "VP8L";
+    try {
+        bool pictures = false;
+        for (const WebpChunk& chunk : webp_chunks(file, "WebP file")) {
+            if (chunk.fourcc == "VP8 " || chunk.fourcc == "ALPH")
+                return false;
+            if (chunk.fourcc == "ANMF") {
+                if (chunk.payload.size() < 16)
+                    return false;
+                for (const WebpChunk& data : read_chunks(chunk.payload.substr(16), "WebP frame"))
+                    if (data.fourcc == "VP8 " || data.fourcc == "ALPH")
+                        return false;
+            }
+            pictures = pictures || chunk.fourcc == "VP8L" || chunk.fourcc == "ANMF";
+        }
+        return pictures;
+    } catch (const ImageError&) {
+        return false;
+    }
+}
+
 bool whole_and_opaque(const WebpChunk& frame, std::string_view canvas_size)
 {
     if (!covers_canvas(frame, canvas_size))

@@ -26,6 +26,11 @@ std::vector<WebpChunk> webp_chunks(std::string_view file, const std::string& wha
 // left, and the canvas from it on is the same whatever came before.
 bool whole_and_opaque(const WebpChunk& frame, std::string_view canvas_size);
 
+// Whether every picture of a WebP file is coded lossless (VP8L): a
+// simple file's one, an extended file's, or every frame of an animation.
+// False for lossy data anywhere, and for a file whose chunks do not walk.
+bool webp_is_lossless(std::string_view file);
+
 // A WebP file of these chunks, in this order, after its RIFF header.
 std::string webp_file(const std::vector<std::string_view>& parts);
 
