@@ -17,6 +17,9 @@
 # 3. Animations: the bench's GIF at 400 and the graphics GIFs at their own
 #    size, as WebP: bytes, frames and delays, against BEFORE_BUILD_DIR's
 #    bench/bench_run when given.
+# 4. The lossless trial's rule (bench/webp_trial) on the photographs, the
+#    look corpus's PNG wallpapers and the graphics: which it tries, which
+#    were lighter lossless, and the time of the trials.
 # Bytes are the pictures' alone, without metadata (bench/image_bytes.py).
 # Writes bench/results/webp-look.md.
 set -euo pipefail
@@ -146,6 +149,27 @@ for build in ${before:+before} after; do
   tobelin "$run" "" 90 webp "$dir/$build-own" bench/data/graphics/animations/*.gif
 done
 
+# The lossless trial's rule on every kind of picture (bench/webp_trial):
+# which pictures it tries, which came out lighter lossless, what it costs.
+rule_row() {
+  local label=$1 width=$2; shift 2
+  build/bench/webp_trial "$width" 90 "$@" 2>/dev/null | awk -v label="$label" -v limit=8192 '
+    { n++; tried = $3 <= limit; won = $7 <= $5; trials += tried; wins += won; missed += won && !tried
+      lossy_s += $9; trial_s += tried ? $11 : 0; lossy += $5; best += (tried && won) ? $7 : $5
+      near += ($8 < $5 ? $8 : $5) }
+    END { printf "| %s | %d | %d | %d | %d | %.3f | %.3f | %.2f s + %.2f s |\n", label, n, trials, wins, missed,
+          best / lossy, near / lossy, lossy_s, trial_s }'
+}
+pngs=(bench/data/look/pngs/*.png)
+{
+  echo "| Pictures | Count | Tried (≤ 8192 colours) | Lighter lossless | Of those, not tried | Bytes, lighter kept, of lossy | Near-lossless (60) where lighter, of lossy | Lossy encoding + trials |"
+  echo "|---|---|---|---|---|---|---|---|"
+  rule_row "Photographs, width 800" 800 "${photos[@]}"
+  rule_row "PNG wallpapers, width 800" 800 "${pngs[@]}"
+  rule_row "Graphics, own size" 0 "${graphics[@]}"
+  rule_row "Graphics, width 800" 800 "${graphics[@]}"
+} > "$work/rule.md"
+
 {
   echo "## Photographs at width 800, qualities 50 to 90 (${#photos[@]} pictures)"
   echo
@@ -178,6 +202,12 @@ done
           bytes["same-pixels"] / 1000, bytes["tobelin"] / bytes["same-pixels"], lower("same-pixels")
       }' "$work/graphics$width.samples"
   done
+  echo
+  echo "## The lossless trial's rule, at quality 90"
+  echo
+  echo "Scaled by libvips's thumbnail; the photographs are never tried (they are JPEGs), counted here by colours alone."
+  echo
+  cat "$work/rule.md"
   echo
   echo "## Animations as WebP"
   echo

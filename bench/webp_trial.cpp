@@ -3,9 +3,10 @@
 // get a lossless trial (bench/webp_look.sh):
 //   webp_trial WIDTH|0 QUALITY FILE...
 // Prints one line a picture: NAME PIXELS COLOURS REPEATED LOSSY SHARP
-// LOSSLESS NEAR60 and the seconds of LOSSY, SHARP, LOSSLESS; COLOURS is
-// counted up to 2^20, REPEATED is the share of pixels that equal the one
-// to their left.
+// LOSSLESS NEAR60 (the bytes of lossy WebP at QUALITY and method 4, the
+// same with sharp YUV, lossless, near-lossless at level 60) and the
+// seconds of LOSSY, SHARP, LOSSLESS; COLOURS is counted up to 2^20, alpha
+// too, REPEATED is the share of pixels that equal the one to their left.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +70,9 @@ int main(int argc, char** argv)
         const Encoded lossy = encode(picture, VImage::option()->set("Q", quality)->set("effort", 4));
         const Encoded sharp =
             encode(picture, VImage::option()->set("Q", quality)->set("effort", 4)->set("smart_subsample", true));
-        // WEBP_TRIAL_LOSSLESS="Q EFFORT" sets the lossless trial's own.
-        int lossless_q = quality, lossless_effort = 4;
+        // Lossless at quality 75 and effort 4, as Tobelin's trial, or as
+        // WEBP_TRIAL_LOSSLESS="Q EFFORT" sets them.
+        int lossless_q = 75, lossless_effort = 4;
         if (const char* given = std::getenv("WEBP_TRIAL_LOSSLESS"))
             std::sscanf(given, "%d %d", &lossless_q, &lossless_effort);
         const Encoded lossless = encode(
