@@ -64,11 +64,12 @@ TEST(WebpOutput, LosslessForScreenshotsLossyForPhotographs)
         EXPECT_EQ(webp_is_lossless(bytes), c.lossless) << c.name;
         const VImage decoded = test::load_picture(out);
         EXPECT_EQ(decoded.width(), c.width.value_or(c.picture.width())) << c.name;
-        if (c.lossless && !c.width)
+        if (c.lossless && !c.width) {
             EXPECT_EQ(largest_difference(decoded.extract_band(0, VImage::option()->set("n", 3)),
                                          test::load_picture(source).extract_band(0, VImage::option()->set("n", 3))),
                       0)
                 << c.name << ": lossless is exact";
+        }
         if (c.lossless) {
             // Lossy at the same quality, as the encoder would have written it.
             const VImage scaled = c.width ? decoded : c.picture;

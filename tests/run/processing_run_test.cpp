@@ -689,6 +689,9 @@ TEST_F(Overlap, TheRunStartsOneWorkerForEachUsableCore)
     test::CpuLimit limit(cpus);
     if (!limit.active())
         GTEST_SKIP() << "this system does not narrow a process's CPUs";
+    // A thread just joined may still be listed for a moment: an earlier
+    // test's workers must be gone before these are counted.
+    ASSERT_TRUE(test::wait_until([] { return live_workers() == 0; })) << "an earlier run's workers live on";
     std::mutex mutex;
     std::set<int> counts;
     Recorder view;
