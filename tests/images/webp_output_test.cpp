@@ -152,6 +152,24 @@ TEST(WebpOutput, AnAnimationsFramesAreLosslessWhereThatIsLighter)
     EXPECT_EQ(all_frames(lossy).get_int(VIPS_META_N_PAGES), 4);
 }
 
+// Only a source not coded lossy may become lossless: a JPEG's or a lossy
+// WebP's pixels carry that codec's noise, whatever their colours.
+TEST(WebpOutput, OnlyASourceNotCodedLossyMayBeTriedLossless)
+{
+    const VImage shot = test::make_screenshot(64, 48);
+    struct Case { const char* name; const char* suffix; bool lossy; };
+    const Case cases[] = {
+        {"a.jpg", ".jpg", true},          {"b.webp", ".webp", true},    {"c.webp", ".webp[lossless]", false},
+        {"d.png", ".png", false},         {"e.gif", ".gif", false},     {"f.bmp", ".bmp", false},
+        {"g.tiff", ".tif", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        test::write_file(dir / c.name, test::encode_picture(shot, c.suffix));
+        EXPECT_EQ(source_coded_lossy(ImageFile(dir / c.name)), c.lossy) << c.name;
+    }
+}
+
 TEST(WebpOutput, TheCodingOfAWebpIsReadFromItsChunks)
 {
     const VImage shot = test::make_screenshot(64, 48);
