@@ -30,8 +30,9 @@ uint64_t streaming_bytes(uint64_t width, uint64_t out_width, uint64_t bands, int
 // encoding). A WebP source counts, as its coding is not read here.
 uint64_t lossless_trial_bytes(const ImageShape& s, uint64_t out_pixels)
 {
-    return s.out_format == ImageFormat::webp && s.format != ImageFormat::jpeg ? out_pixels * kLosslessTrialBytes
-                                                                              : 0;
+    const bool may_try = s.out_format == ImageFormat::webp && s.format != ImageFormat::jpeg &&
+                         lossless_trial_fits(out_pixels);
+    return may_try ? out_pixels * kLosslessTrialBytes : 0;
 }
 
 // An animation is decoded a frame at a time, from the whole file in memory;

@@ -104,6 +104,12 @@ TEST(MemoryBudget, EstimatesCountWhatHoldsTheWholePicture)
     ImageShape png_to_webp = to_webp;
     png_to_webp.format = ImageFormat::png;
     EXPECT_EQ(estimated_job_bytes(png_to_webp) - estimated_job_bytes(to_webp), 800u * 600 * kLosslessTrialBytes);
+    // Not beyond its limit: a 100-megapixel PNG fits as lossy WebP alone.
+    ImageShape large_png_to_webp = png_to_webp, large_jpeg_to_webp = to_webp;
+    large_png_to_webp.out_width = large_jpeg_to_webp.out_width = 12500;
+    large_png_to_webp.out_height = large_jpeg_to_webp.out_height = 8000;
+    EXPECT_EQ(estimated_job_bytes(large_png_to_webp), estimated_job_bytes(large_jpeg_to_webp));
+    EXPECT_LT(estimated_job_bytes(large_png_to_webp), kImageMemoryBudget);
     ImageShape grey = baseline;
     grey.bands = 1;
     ImageShape grey_to_webp = grey;

@@ -24,6 +24,16 @@ inline constexpr size_t kLosslessTrialColours = 8192;
 // pixels and libwebp's lossless state (13 measured, and one to spare).
 inline constexpr uint64_t kLosslessTrialBytes = 14;
 
+// Only pictures (or an animation's frames) of up to 40 megapixels get a
+// trial: an 8K screen's screenshot is 33. A 100-megapixel picture, which
+// fits the memory budget as lossy WebP, would not with a trial beside it.
+inline constexpr uint64_t kLosslessTrialPixels = 40'000'000;
+
+constexpr bool lossless_trial_fits(uint64_t pixels)
+{
+    return pixels <= kLosslessTrialPixels;
+}
+
 // Whether the source was coded lossy (JPEG, lossy WebP): its pixels carry
 // that codec's noise, which lossless coding pays for in full, so such a
 // picture never gets a lossless trial. Reads a WebP's chunks.

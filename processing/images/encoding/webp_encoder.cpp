@@ -1,5 +1,6 @@
 #include "processing/images/encoding/webp_encoder.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "processing/images/encoding/lossless_trial.h"
@@ -47,11 +48,17 @@ EncodedBytes save(const VImage& image, vips::VOption* options)
     return out.take();
 }
 
+uint64_t pixels_of(const VImage& image)
+{
+    return static_cast<uint64_t>(image.width()) * static_cast<uint64_t>(image.height());
+}
+
 }  // namespace
 
 WebpCoding animation_coding(const VImage& first_frame, std::optional<int> quality)
 {
-    if (first_frame.format() != VIPS_FORMAT_UCHAR || !has_few_colours(first_frame, kLosslessTrialColours))
+    if (first_frame.format() != VIPS_FORMAT_UCHAR || !lossless_trial_fits(pixels_of(first_frame)) ||
+        !has_few_colours(first_frame, kLosslessTrialColours))
         return WebpCoding::lossy;
     return save(first_frame, lossless_options()).size() <= save(first_frame, lossy_options(quality)).size()
                ? WebpCoding::lossless
@@ -62,7 +69,8 @@ EncodedBytes encode_webp(VImage image, std::optional<int> quality, WebpCoding co
 {
     if (coding == WebpCoding::lossless)
         return save(image, lossless_options());
-    if (coding == WebpCoding::lossy || is_animation(image) || image.format() != VIPS_FORMAT_UCHAR)
+    if (coding == WebpCoding::lossy || is_animation(image) || image.format() != VIPS_FORMAT_UCHAR ||
+        !lossless_trial_fits(pixels_of(image)))
         return save(image, lossy_options(quality));
     image = image.copy_memory();
     EncodedBytes lossy = save(image, lossy_options(quality));
