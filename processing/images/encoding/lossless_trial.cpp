@@ -25,8 +25,8 @@ bool has_few_colours(const vips::VImage& in_memory, size_t limit)
     const auto* pixels = static_cast<const unsigned char*>(in_memory.data());
     if (!pixels)
         return false;
-    // Open addressing, at most half full; a value is stored plus one, so
-    // that zero marks a free slot whatever the colours.
+    // Open addressing, at most half full. A value carries a 1 bit above its
+    // bands, so that zero marks a free slot whatever the colours.
     const size_t slots = std::bit_ceil(2 * limit + 2);
     std::vector<uint64_t> table(slots, 0);
     size_t colours = 0;
