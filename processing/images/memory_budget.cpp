@@ -25,9 +25,9 @@ uint64_t streaming_bytes(uint64_t width, uint64_t out_width, uint64_t bands, int
 }
 
 // A WebP from a source not coded lossy may be encoded lossless too, from
-// a copy of its pixels in memory, while the lossy file waits (measured on
-// a 12.6-megapixel screenshot: 13 bytes a pixel beyond the lossy
-// encoding). A WebP source counts, as its coding is not read here.
+// a copy of its pixels in memory, while the lossy file waits
+// (kLosslessTrialBytes). A WebP source counts, as its coding is not read
+// here.
 uint64_t lossless_trial_bytes(const ImageShape& s, uint64_t out_pixels)
 {
     const bool may_try = s.out_format == ImageFormat::webp && s.format != ImageFormat::jpeg &&

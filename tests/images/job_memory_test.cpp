@@ -153,6 +153,16 @@ VImage photo(int width = 6000, int height = 4000)
     return test::make_picture(width, height);
 }
 
+VImage few_colours(int width, int height)
+{
+    const auto levels = [&] {
+        return (VImage::gaussnoise(width, height, VImage::option()->set("mean", 128.0)->set("sigma", 60.0)) / 64)
+                   .cast(VIPS_FORMAT_UCHAR) * 64;
+    };
+    return levels().bandjoin(levels()).bandjoin(levels()).cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
 const Source kSources[] = {
     {"baseline.jpg", [] { return saved(photo(), ".jpg"); }},
     {"progressive.jpg", [] { return saved(photo(), ".jpg", VImage::option()->set("interlace", true)); }},
@@ -172,6 +182,9 @@ const Source kSources[] = {
     {"cut.tiff", [] { return cut_tiff(6000, 4000, 60000); }},
     {"photo.gif", [] { return saved(photo(2000, 1500), ".gif"); }},
     {"plain.bmp", [] { return test::encode_picture(photo(), ".bmp"); }},
+    // 64 colours as noise: its WebP is encoded lossless too, beside the
+    // lossy one, and noise is the worst case for the lossless encoder.
+    {"few-colours.png", [] { return saved(few_colours(4000, 3000), ".png"); }},
     {"rle.bmp", [] { return empty_rle_bmp(6000, 4000); }},
 };
 

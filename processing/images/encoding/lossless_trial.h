@@ -21,8 +21,10 @@ namespace tobelin {
 inline constexpr size_t kLosslessTrialColours = 8192;
 
 // What a trial holds beyond the lossy encoding, a pixel: the copy of the
-// pixels and libwebp's lossless state (13 measured, and one to spare).
-inline constexpr uint64_t kLosslessTrialBytes = 14;
+// pixels and libwebp's lossless state. Measured beyond the rest of the
+// estimate: 13 on a screenshot, 15 on noise of 64 colours (the worst case
+// for the lossless encoder); and one to spare.
+inline constexpr uint64_t kLosslessTrialBytes = 16;
 
 // Only pictures (or an animation's frames) of up to 40 megapixels get a
 // trial: an 8K screen's screenshot is 33. A 100-megapixel picture, which
